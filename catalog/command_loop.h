@@ -1,0 +1,8 @@
+#pragma once
+
+// Start-up: opens the data file, prepares the screen, draws the form and shows the first record.
+void startUp();
+
+// Redraws the menu line, takes the next key and runs its action; never returns. Also the place
+// where the program goes on after a failure has been reported.
+[[noreturn]] void commandLoop();

@@ -1,0 +1,44 @@
+#pragma once
+#include <array>
+#include <string>
+#include <string_view>
+
+// One catalog entry: the first eleven lines of a record. An absent field is the empty text.
+struct CatalogRecord {
+  std::string imageName;
+  std::string libraryName;
+  std::string title;
+  std::array<std::string, 8> descriptionLines;
+};
+
+// The record the user sees; overwritten in place by every read.
+inline CatalogRecord currentRecord;
+// The position right after line 1 of the record read last, in single precision as the catalog's
+// moves work with it.
+inline float recordPosition = 0.0f;
+// The data file's size in bytes, taken once at start-up.
+inline float fileLength = 0.0f;
+
+// The first three characters, letters upper-cased, of the line that closes a record.
+inline constexpr std::string_view recordMarker = "'PA";
+
+// Turns the letters a to z into capitals and leaves every other byte as it is.
+constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// True for a line that closes a record: its first three characters, upper-cased, are the marker.
+bool isMarkerLine(std::string_view line);
+
+// Stores the line with the given number (from 1) of the record being read into currentRecord:
+// line 1 also takes recordPosition from the file position behind it; lines past 11 are dropped.
+void storeRecordLine(int lineNumber, std::string&& line);
+
+// Empties the eleven fields of currentRecord.
+void clearRecord();
+
+// Reads the next record from the file position into currentRecord, starting again at byte 1
+// when the file stands at its end. Fields the record lacks keep their values. Leaves the file
+// behind the record's marker line, or at the end of the readable data.
+void readRecord();
+
+// The Next action: clearRecord, readRecord, showRecord.
+void showNextRecord();

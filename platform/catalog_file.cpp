@@ -1,0 +1,148 @@
+#include "platform/catalog_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr std::size_t blockSize = 64 * 1024;
+// After a seek the next read is short: moves through the file read a few hundred bytes around
+// the target, and a scan that carries on switches to whole blocks at once.
+constexpr std::size_t firstBlockSize = 4 * 1024;
+
+[[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode}; }
+
+void requireOpen() {
+  if (catalogFile.descriptor < 0) raise(catalogFile.openError);
+}
+
+int16_t openErrorFor(int error) {
+  switch (error) {
+    case ENOENT: return errors::fileNotFound;
+    case EACCES:
+    case EPERM: return errors::accessRefused;
+    default: return errors::pathAccessError;
+  }
+}
+
+bool byteAvailable() {
+  return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer();
+}
+
+char peekByte() { return catalogFile.buffer[catalogFile.bufferIndex]; }
+
+}  // namespace
+
+void openForReading(const char* name) {
+  closeFile();
+  // Non-blocking, so that a FIFO in the file's place cannot hang the opening; it is refused below.
+  const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (descriptor < 0) {
+    catalogFile.openError = openErrorFor(errno);
+    raise(catalogFile.openError);
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    catalogFile.openError = errors::pathAccessError;
+    raise(catalogFile.openError);
+  }
+  catalogFile.descriptor = descriptor;
+  catalogFile.size = status.st_size;
+  catalogFile.buffer.assign(blockSize, 0);
+  catalogFile.bufferOffset = 0;
+  catalogFile.bufferFill = 0;
+  catalogFile.bufferIndex = 0;
+  catalogFile.stopped = false;
+  catalogFile.smallRead = true;
+}
+
+int64_t fileSize() {
+  requireOpen();
+  return catalogFile.size;
+}
+
+bool fillBuffer() {
+  requireOpen();
+  if (catalogFile.bufferIndex < catalogFile.bufferFill) return true;
+  catalogFile.bufferOffset += static_cast<int64_t>(catalogFile.bufferFill);
+  catalogFile.bufferFill = 0;
+  catalogFile.bufferIndex = 0;
+  const std::size_t wanted = catalogFile.smallRead ? firstBlockSize : blockSize;
+  catalogFile.smallRead = false;
+  for (;;) {
+    const ssize_t count =
+        ::pread(catalogFile.descriptor, catalogFile.buffer.data(), wanted, catalogFile.bufferOffset);
+    if (count >= 0) {
+      catalogFile.bufferFill = static_cast<std::size_t>(count);
+      return count > 0;
+    }
+    if (errno != EINTR) raise(errors::deviceIoError);
+  }
+}
+
+bool atEnd() {
+  requireOpen();
+  if (catalogFile.stopped) return true;
+  if (!byteAvailable()) return true;
+  if (peekByte() == endOfData) {
+    catalogFile.stopped = true;
+    return true;
+  }
+  return false;
+}
+
+// A line ends at a CR, which takes an LF right after it along. Any other LF is text, and so is a
+// CR that directly follows such an LF (NULs, which are dropped, do not count as bytes between).
+// The end of the readable data ends the last line. A line over textLimit is read to its end and
+// then refused, so the reading position is behind it.
+std::string readLine() {
+  if (atEnd()) raise(errors::readPastEnd);
+  std::string line;
+  bool afterLineFeed = false;
+  bool tooLong = false;
+  while (byteAvailable()) {
+    const char byte = peekByte();
+    if (byte == endOfData) {
+      catalogFile.stopped = true;
+      break;
+    }
+    ++catalogFile.bufferIndex;
+    if (byte == '\r' && !afterLineFeed) {
+      if (byteAvailable() && peekByte() == '\n') ++catalogFile.bufferIndex;
+      break;
+    }
+    if (byte == '\0') continue;
+    afterLineFeed = byte == '\n';
+    if (line.size() == textLimit)
+      tooLong = true;
+    else
+      line += byte;
+  }
+  if (tooLong) raise(errors::textTooLong);
+  return line;
+}
+
+int64_t tellPosition() {
+  requireOpen();
+  return catalogFile.bufferOffset + static_cast<int64_t>(catalogFile.bufferIndex) + 1;
+}
+
+void seekPosition(int64_t position) {
+  requireOpen();
+  if (position <= 0) raise(errors::badPosition);
+  catalogFile.bufferOffset = position - 1;
+  catalogFile.bufferFill = 0;
+  catalogFile.bufferIndex = 0;
+  catalogFile.stopped = false;
+  catalogFile.smallRead = true;
+}
+
+void closeFile() {
+  if (catalogFile.descriptor >= 0) ::close(catalogFile.descriptor);
+  catalogFile.descriptor = -1;
+  catalogFile.openError = errors::pathAccessError;
+}

@@ -1,0 +1,53 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/run_error.h"
+
+// The catalog data file, read only, through one buffered reading position.
+// Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.
+// Every failure is raised as a RunError.
+
+// The longest line the reader delivers; a longer one raises errors::textTooLong.
+constexpr std::size_t textLimit = 32767;
+
+// The byte that ends the readable data wherever it stands.
+constexpr char endOfData = 0x1A;
+
+struct CatalogFile {
+  int descriptor = -1;
+  int16_t openError = errors::pathAccessError;             // raised by every access while no file is open
+  int64_t size = 0;                     // taken when the file is opened
+  std::vector<char> buffer;             // read-ahead; holds file bytes from bufferOffset on
+  int64_t bufferOffset = 0;             // 0-based file offset of buffer[0]
+  std::size_t bufferFill = 0;           // bytes of buffer that hold file data
+  std::size_t bufferIndex = 0;          // next byte to deliver is buffer[bufferIndex]
+  bool stopped = false;                 // a 0x1A was met: at the end until the next seek
+  bool smallRead = true;                // the first read after a seek is short: moves read little
+};
+
+// The one data file.
+inline CatalogFile catalogFile;
+
+// Opens the file read only. Raises 53 when it does not exist, 70 when access is refused, 75 when
+// it is not a regular file or cannot be opened for another reason.
+void openForReading(const char* name);
+// The file's size in bytes, as found when it was opened.
+int64_t fileSize();
+// True when no byte can be read any more: past the last byte, or in front of a 0x1A.
+bool atEnd();
+// The next line. CR ends it (with an LF after it); other LFs and NULs are handled as described in
+// catalog_file.cpp. Raises 62 when called at the end.
+std::string readLine();
+// The 1-based number of the next byte readLine delivers.
+int64_t tellPosition();
+// Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.
+void seekPosition(int64_t position);
+// Closes the file.
+void closeFile();
+
+// Low-level access for fast scans, which work on the buffer directly.
+// Makes at least one byte available at buffer[bufferIndex] unless the file has no more; returns
+// false at the physical end of the file (0x1A is not looked at).
+bool fillBuffer();

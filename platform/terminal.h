@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+
+// The real terminal: the only code that talks to the tty. It shows the console (platform/console.h)
+// with ECMA-48/xterm sequences and turns the bytes typed into console keys. Until startTerminal
+// has run, every function here does nothing, so the console works alone in tests.
+
+// True between startTerminal and the restore on exit.
+bool terminalActive();
+
+// Raw mode, alternate screen, application keypad, signal handlers. Prints a message and returns
+// false when standard input or output is not a terminal.
+bool startTerminal();
+
+// Puts the terminal back as it was found: modes, cursor, normal screen. Safe to call twice.
+void restoreTerminal();
+
+// Sends what changed in the console since the last call, in one write. Sends nothing when the
+// screen, cursor and shape are as the terminal already shows them.
+void presentScreen();
+
+// Flushes the screen, then waits up to timeoutMs for typed bytes and appends the keys they make
+// to console.keys. Returns false when the input is closed for good (EOF or error on the tty).
+bool receiveKeys(int timeoutMs);
+
+// The short console beep (BEL), after the screen is flushed.
+void soundBell();
+
+// A tone of the given pitch and length. On the Linux console the bell is tuned to it; elsewhere it
+// is a BEL.
+void soundTone(int frequency, int milliseconds);
+
+// Sleeps for the given time with the screen kept up to date (resizes and resumes redraw).
+void pauseFor(int milliseconds);
+
+// Restores the terminal and ends the program with the status. The one way out of the program.
+[[noreturn]] void endProgram(int status);

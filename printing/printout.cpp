@@ -1,0 +1,5 @@
+#include "printing/printout.h"
+
+#include "platform/console.h"
+
+void printRecord() { beep(); }

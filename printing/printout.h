@@ -1,0 +1,4 @@
+#pragma once
+
+// P: sends the current record to the printer.
+void printRecord();

@@ -1,0 +1,5 @@
+#include "screens/about_screen.h"
+
+#include "platform/console.h"
+
+void showAboutScreen() { waitForKey(); }

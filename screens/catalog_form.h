@@ -1,0 +1,99 @@
+#pragma once
+#include <array>
+#include <string_view>
+
+#include "platform/cp437.h"
+
+// The catalog form: the frame, title box, key hints and field labels of rows 1 to 24, the
+// eleven field areas the current record is written into, and the menu line on row 25.
+
+constexpr std::size_t formWidth = 77;  // every constant screen row covers columns 1 to 77
+using FormRow = Cp437Row<formWidth>;
+constexpr FormRow formRow(std::string_view utf8) { return cp437Row<formWidth>(utf8); }
+
+// The one-line notice on row 23, columns 23 to 60; the About screen shows it too.
+inline constexpr std::string_view formNotice = "Read-only catalog browser, version 1.0";
+static_assert(formNotice.size() == 38);
+
+// Rows 1 to 24 of the form, as they look on the screen.
+inline constexpr std::array<FormRow, 24> catalogFormRows = {
+    formRow("  ┌─────────────────────────────────────────────────────────────────────────┐"),
+    formRow("  │ ╔════════════════════╗                          Select record with:     │"),
+    formRow("  │ ║   VELMAR CATALOG   ║                            LEFT = Previous       │"),
+    formRow("  │ ╚════════════════════╝                           RIGHT = Next           │"),
+    formRow("  │                                                     UP = First          │"),
+    formRow("  │  Image Name: __________                           DOWN = Last           │"),
+    formRow("  │                                                                         │"),
+    formRow("  │  Library Name: ____________________                                     │"),
+    formRow("  │                                                                         │"),
+    formRow("  │  Title: __________________________________________________              │"),
+    formRow("  │                                                                         │"),
+    formRow("  │  Description:                                                           │"),
+    formRow("  │ ┌─────────────────────────────────────────────────────────────────────┐ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ │ __________________________________________________________________  │ │"),
+    formRow("  │ └─────────────────────────────────────────────────────────────────────┘ │"),
+    formRow("  │                   Read-only catalog browser, version 1.0                │"),
+    formRow("  └─────────────────────────────────────────────────────────────────────────┘"),
+};
+static_assert(catalogFormRows[22].text().substr(22, formNotice.size()) == formNotice);
+
+// Where each field of a record is shown: one run of underscores of the form.
+struct FieldArea {
+  int row;
+  int column;
+  int width;
+};
+
+// Image name, library name, title and the eight description lines, in record order.
+inline constexpr std::array<FieldArea, 11> fieldAreas = {{
+    {6, 18, 10},
+    {8, 20, 20},
+    {10, 13, 50},
+    {14, 7, 66},
+    {15, 7, 66},
+    {16, 7, 66},
+    {17, 7, 66},
+    {18, 7, 66},
+    {19, 7, 66},
+    {20, 7, 66},
+    {21, 7, 66},
+}};
+
+// One piece of the menu line and its foreground; all pieces are on blue.
+struct MenuPiece {
+  std::string_view text;
+  int foreground;
+};
+
+// The menu line, written from row 25, column 5, to column 73.
+inline constexpr std::array<MenuPiece, 10> menuPieces = {{
+    {"  F", 15},
+    {"ind Record...     Find ", 7},
+    {"N", 15},
+    {"ext Record", 7},
+    {"     P", 15},
+    {"rint", 7},
+    {"     A", 15},
+    {"bout...", 7},
+    {"     Q", 15},
+    {"uit", 7},
+}};
+
+// Draws rows 1 to 24 of the form in the colours in force. Expects a cleared screen and the
+// cursor at (1, 1); leaves the cursor on row 24.
+void drawCatalogForm();
+// Overwrites the eleven field areas with spaces.
+void blankFields();
+// Blanks the field areas and writes the fields of currentRecord into them, each value whole.
+void showRecord();
+// Blanks row 25 from column 5 to column 74.
+void clearStatusLine();
+// Writes the menu line on row 25; leaves 7 on 1 in force.
+void drawMenuLine();

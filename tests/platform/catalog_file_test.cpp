@@ -1,0 +1,144 @@
+#include "platform/catalog_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+class CatalogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramState(); }
+  void TearDown() override { closeFile(); }
+
+  void open(std::string_view bytes) {
+    directory.write("VELMAR.DAT", bytes);
+    openForReading("VELMAR.DAT");
+  }
+
+  // Every line up to the end of the readable data.
+  std::vector<std::string> allLines() {
+    std::vector<std::string> lines;
+    while (!atEnd()) lines.push_back(readLine());
+    return lines;
+  }
+
+  ScratchDirectory directory;
+};
+
+int16_t errorOf(void (*action)()) {
+  try {
+    action();
+  } catch (const RunError& error) {
+    return error.errorCode;
+  }
+  return 0;
+}
+
+TEST_F(CatalogFileTest, SplitsLinesByTheLineRules) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"CR LF ends a line", "A\r\nB", {"A", "B"}},
+      {"an LF alone is text", "A\nB\r\n", {"A\nB"}},
+      {"a CR alone ends a line", "A\r\rB\r\n", {"A", "", "B"}},
+      {"a CR right after an LF is text", "A\n\rB\r\nC", {"A\n\rB", "C"}},
+      {"a CR after a run of LFs is text", "A\n\n\rB\r", {"A\n\n\rB"}},
+      {"NUL bytes are dropped", std::string("A\0B\r\n\0", 6), {"AB", ""}},
+      {"a NUL between LF and CR does not count", std::string("A\n\0\rB\r\n", 7), {"A\n\rB"}},
+      {"0x1A ends the readable data", "A\r\nB\x1A\r\nC\r\n", {"A", "B"}},
+      {"0x1A at the start of a line", "A\r\n\x1A" "B", {"A"}},
+      {"a CR as the very last byte ends the last line", "A\r", {"A"}},
+      {"last line without a line end", "A\r\nB", {"A", "B"}},
+      {"blanks and high bytes are kept", " \xB3\xFF \r\n", {" \xB3\xFF "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.bytes);
+    EXPECT_EQ(allLines(), c.lines);
+    closeFile();
+  }
+}
+
+TEST_F(CatalogFileTest, PositionsCountDeliveredBytesOnly) {
+  open("abc\r\ndef\r\n");
+  EXPECT_EQ(tellPosition(), 1);
+  EXPECT_FALSE(atEnd());
+  EXPECT_EQ(tellPosition(), 1) << "looking ahead does not move the position";
+  EXPECT_EQ(readLine(), "abc");
+  EXPECT_EQ(tellPosition(), 6) << "the consumed LF counts";
+  seekPosition(2);
+  EXPECT_EQ(readLine(), "bc");
+  seekPosition(5);
+  EXPECT_EQ(readLine(), "\ndef") << "a seek onto the LF of a CR LF pair starts with that LF";
+  EXPECT_TRUE(atEnd());
+}
+
+TEST_F(CatalogFileTest, SeekLeavesTheEndStateAndBeyondTheEndStaysAtTheEnd) {
+  open("A\r\n\x1A" "B\r\n");
+  readLine();
+  EXPECT_TRUE(atEnd());
+  EXPECT_TRUE(atEnd()) << "0x1A keeps the end until the next seek";
+  seekPosition(5);
+  EXPECT_EQ(readLine(), "B");
+  seekPosition(1000);
+  EXPECT_TRUE(atEnd());
+  seekPosition(1);
+  EXPECT_EQ(readLine(), "A");
+}
+
+TEST_F(CatalogFileTest, ReadsAcrossBlockEdgesExactly) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+  open(bytes);
+  int count = 0;
+  while (!atEnd()) {
+    ASSERT_EQ(readLine(), "line " + std::to_string(count));
+    ++count;
+  }
+  EXPECT_EQ(count, 20000);
+  EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.size()) + 1);
+  EXPECT_EQ(fileSize(), static_cast<int64_t>(bytes.size()));
+}
+
+TEST_F(CatalogFileTest, FailuresRaiseTheirNumbers) {
+  open("");
+  EXPECT_TRUE(atEnd());
+  EXPECT_EQ(errorOf([] { readLine(); }), errors::readPastEnd);
+  EXPECT_EQ(errorOf([] { seekPosition(0); }), errors::badPosition);
+  EXPECT_EQ(errorOf([] { seekPosition(-5); }), errors::badPosition);
+  closeFile();
+
+  EXPECT_EQ(errorOf([] { openForReading("MISSING.DAT"); }), errors::fileNotFound);
+  EXPECT_EQ(errorOf([] { readLine(); }), errors::fileNotFound)
+      << "while no file is open, every access fails the way the opening did";
+
+  std::filesystem::create_directory("VELMAR.DIR");
+  EXPECT_EQ(errorOf([] { openForReading("VELMAR.DIR"); }), errors::pathAccessError);
+  ASSERT_EQ(::mkfifo("VELMAR.FIFO", 0600), 0);
+  EXPECT_EQ(errorOf([] { openForReading("VELMAR.FIFO"); }), errors::pathAccessError)
+      << "a FIFO is refused without waiting for a writer";
+  if (::geteuid() != 0) {
+    directory.write("LOCKED.DAT", "x");
+    ::chmod("LOCKED.DAT", 0);
+    EXPECT_EQ(errorOf([] { openForReading("LOCKED.DAT"); }), errors::accessRefused);
+  }
+}
+
+TEST_F(CatalogFileTest, ALineOverTheTextLimitIsRefusedAndSkipped) {
+  const std::string longest(textLimit, 'x');
+  open(longest + "\r\n" + longest + "y\r\nnext\r\n");
+  EXPECT_EQ(readLine(), longest);
+  EXPECT_EQ(errorOf([] { readLine(); }), errors::textTooLong);
+  EXPECT_EQ(readLine(), "next") << "the refused line is behind the reading position";
+}
+
+}  // namespace

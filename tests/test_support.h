@@ -1,0 +1,77 @@
+#pragma once
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "catalog/navigation.h"
+#include "catalog/records.h"
+#include "catalog/search.h"
+#include "platform/catalog_file.h"
+#include "platform/console.h"
+
+// Puts every program-wide value back to its start: console, record, positions, search text, file.
+inline void resetProgramState() {
+  closeFile();
+  resetConsole();
+  clearRecord();
+  recordPosition = 0.0f;
+  fileLength = 0.0f;
+  seekTarget = 0.0f;
+  searchText.clear();
+}
+
+// A private directory that is the current directory while the object lives.
+class ScratchDirectory {
+ public:
+  ScratchDirectory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velmar-test-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    std::filesystem::current_path(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Writes `bytes` to a file of the directory and returns its path.
+  std::filesystem::path write(const std::string& name, std::string_view bytes) const {
+    const auto file = path_ / name;
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return file;
+  }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path previous_;
+};
+
+// A catalog's bytes: each record is its lines, each line closed by CR LF, then the marker line.
+inline std::string catalogOf(std::initializer_list<std::initializer_list<std::string_view>> records) {
+  std::string bytes;
+  for (const auto& record : records) {
+    for (const auto line : record) {
+      bytes += line;
+      bytes += "\r\n";
+    }
+    bytes += "'PA\r\n";
+  }
+  return bytes;
+}
+
+// Key texts as the terminal would queue them.
+inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
+inline void queueKeys(std::initializer_list<std::string> keys) {
+  for (const auto& key : keys) console.keys.push_back(key);
+}
