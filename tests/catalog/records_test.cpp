@@ -1,0 +1,129 @@
+#include "catalog/records.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace {
+
+class RecordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramState(); }
+  void TearDown() override { closeFile(); }
+
+  void open(std::string_view bytes) {
+    directory.write("VELMAR.DAT", bytes);
+    openForReading("VELMAR.DAT");
+  }
+
+  // The image names of `count` successive Next reads.
+  std::vector<std::string> nextImageNames(int count) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      clearRecord();
+      readRecord();
+      names.push_back(currentRecord.imageName);
+    }
+    return names;
+  }
+
+  ScratchDirectory directory;
+};
+
+TEST(MarkerLine, IsRecognisedByItsFirstThreeCharacters) {
+  struct Case {
+    std::string line;
+    bool marker;
+  };
+  const Case cases[] = {
+      {"'PA", true},        {"'pa", true},   {"'Pa", true}, {"'pA and more", true},
+      {" 'PA", false},      {"'P", false},   {"", false},   {"PA'", false},
+      {"\"PA", false},      {"'PB", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(isMarkerLine(c.line), c.marker);
+  }
+}
+
+TEST_F(RecordsTest, FillsTheElevenFieldsAndLeavesMissingOnesEmpty) {
+  open(catalogOf({{"IMG1", "Lib", "Title", "d1", "d2"}}));
+  readRecord();
+  EXPECT_EQ(currentRecord.imageName, "IMG1");
+  EXPECT_EQ(currentRecord.libraryName, "Lib");
+  EXPECT_EQ(currentRecord.title, "Title");
+  EXPECT_EQ(currentRecord.descriptionLines[0], "d1");
+  EXPECT_EQ(currentRecord.descriptionLines[1], "d2");
+  for (int i = 2; i < 8; ++i) EXPECT_EQ(currentRecord.descriptionLines[i], "");
+}
+
+TEST_F(RecordsTest, LinesPastTheEleventhAreReadAndIgnored) {
+  open(catalogOf({{"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"},
+                  {"B"}}));
+  readRecord();
+  EXPECT_EQ(currentRecord.descriptionLines[7], "11");
+  EXPECT_EQ(nextImageNames(1), std::vector<std::string>{"B"});
+}
+
+TEST_F(RecordsTest, RecordPositionIsTheByteBehindLineOne) {
+  open(catalogOf({{"IMG0001", "x"}, {"B"}}));
+  readRecord();
+  EXPECT_EQ(recordPosition, 10.0f);
+  readRecord();
+  EXPECT_EQ(recordPosition, 10.0f + 3 + 5 + 3);
+}
+
+TEST_F(RecordsTest, ReadsOnInTheWaysTheFileCanBeLaidOut) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> names;  // image names of successive Next reads
+  };
+  const Case cases[] = {
+      {"wraps to the first record after the last", catalogOf({{"A"}, {"B"}}), {"A", "B", "A"}},
+      {"a last record without marker ends at the end of the file",
+       catalogOf({{"A"}}) + "B\r\nlib\r\n", {"A", "B", "A"}},
+      {"two markers in a row read as an empty record", "A\r\n'PA\r\n'pa\r\nB\r\n'PA\r\n",
+       {"A", "", "B"}},
+      {"a first line that is a marker gives an empty first record", "'PA\r\nA\r\n'PA\r\n",
+       {"", "A", ""}},
+      {"LF-only line ends make one long image name", "A\nlib\n'PA\nB\n",
+       {"A\nlib\n'PA\nB\n", "A\nlib\n'PA\nB\n"}},
+      {"a 0x1A behind the last marker is harmless", catalogOf({{"A"}, {"B"}}) + "\x1A junk",
+       {"A", "B", "A"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.bytes);
+    EXPECT_EQ(nextImageNames(static_cast<int>(c.names.size())), c.names);
+    closeFile();
+  }
+}
+
+TEST_F(RecordsTest, MarkerFirstKeepsTheFieldsAndThePosition) {
+  open("A\r\nlib\r\n'PA\r\n'PA\r\n");
+  readRecord();
+  const float position = recordPosition;
+  readRecord();  // reads only the second marker line: without clearRecord nothing changes
+  EXPECT_EQ(currentRecord.imageName, "A");
+  EXPECT_EQ(currentRecord.libraryName, "lib");
+  EXPECT_EQ(recordPosition, position);
+}
+
+TEST_F(RecordsTest, AnEmptyFileFailsWithReadPastTheEnd) {
+  for (const std::string& bytes : {std::string(), std::string("\x1A" "A\r\n'PA\r\n")}) {
+    open(bytes);
+    try {
+      readRecord();
+      ADD_FAILURE() << "no error";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.errorCode, errors::readPastEnd);
+    }
+    closeFile();
+  }
+}
+
+}  // namespace
