@@ -1,0 +1,148 @@
+#include "catalog/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "catalog/program.h"
+#include "screens/catalog_form.h"
+#include "tests/test_support.h"
+
+namespace {
+
+constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
+const std::string printerMessage = "Please check your printer.  Press any key to continue...";
+const std::vector<Sound> errorTones = {{1000, 3.0}, {500, 3.0}};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramState(); }
+  void TearDown() override { closeFile(); }
+
+  // Runs the whole program on `bytes` as VELMAR.DAT with the keys typed ahead.
+  int run(std::string_view bytes, std::initializer_list<std::string> keys) {
+    resetProgramState();
+    directory.write("VELMAR.DAT", bytes);
+    queueKeys(keys);
+    return runProgram();
+  }
+
+  std::string shownImageName() { return rowText(6).substr(17, 10); }
+
+  ScratchDirectory directory;
+};
+
+const std::string threeRecords = catalogOf({{"IMG0001", "lib"}, {"IMG0002"}, {"IMG0003"}});
+
+TEST_F(ProgramTest, NextKeysStepForwardAndWrapInTheOrderTyped) {
+  struct Case {
+    const char* name;
+    std::initializer_list<std::string> keys;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"start-up shows the first record", {}, "IMG0001   "},
+      {"space", {" "}, "IMG0002   "},
+      {"enter", {"\r"}, "IMG0002   "},
+      {"right arrow", {scanKey(77)}, "IMG0002   "},
+      {"three keys typed ahead, one per pass", {" ", "\r", scanKey(77)}, "IMG0001   "},
+      {"wrap and on", {" ", " ", " ", " "}, "IMG0002   "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(threeRecords, c.keys), keysRanOut);
+    EXPECT_EQ(shownImageName(), c.shown);
+    EXPECT_TRUE(console.sounds.empty());
+  }
+  run(threeRecords, {" "});
+  EXPECT_EQ(rowText(8).substr(19, 20), std::string(20, ' ')) << "the shorter record blanks the rest";
+}
+
+TEST_F(ProgramTest, KeysOutsideTheTablesBeepOnceAndChangeNothing) {
+  run(threeRecords, {});
+  std::vector<Cell> before(&console.cells[0][0], &console.cells[0][0] + 25 * 80);
+  for (const std::string key : {"x", "1", "\x1b", "\t", "\b", "\x03", "~"}) {
+    SCOPED_TRACE(key);
+    run(threeRecords, {key});
+    EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+  }
+  for (const int scanCode : {59, 71, 73, 79, 81, 82, 83, 133, 0}) {
+    SCOPED_TRACE(scanCode);
+    run(threeRecords, {scanKey(scanCode)});
+    EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+  }
+}
+
+TEST_F(ProgramTest, QuitClearsTheScreenAndEndsWithStatusZero) {
+  for (const std::string key : {"q", "Q"}) {
+    EXPECT_EQ(run(threeRecords, {" ", key, " "}), 0);
+    EXPECT_EQ(console.keys.size(), 1u) << "nothing after the quit key is taken";
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), std::string(80, ' '));
+    EXPECT_EQ(cellAt(1, 1).background, 1);
+    EXPECT_EQ(catalogFile.descriptor, -1) << "the data file is closed";
+  }
+}
+
+TEST_F(ProgramTest, AMissingDataFileShowsTheFramedMessageAndEndsWithStatusOne) {
+  queueKeys({"x", " "});
+  EXPECT_EQ(runProgram(), 1);
+  EXPECT_EQ(console.keys.size(), 1u) << "one key ends the message";
+  EXPECT_EQ(cp437ToUtf8(rowText(1)).substr(0, 9), "   ╔═");
+  EXPECT_EQ(rowText(2).substr(3, 60).find("Velmar is unable to find the data file VELMAR.DAT."), 2u);
+  EXPECT_EQ(rowText(4).substr(5, 53), "All three should be placed in the same sub-directory.");
+  EXPECT_EQ(rowText(6), std::string(80, ' '));
+  EXPECT_EQ(rowText(7), std::string(80, ' '));
+  EXPECT_EQ(rowText(8), "     Press any key to continue..." + std::string(47, ' '));
+  EXPECT_EQ(cellAt(2, 10).background, 0) << "written in the console's first colours, 7 on 0";
+  EXPECT_EQ(cellAt(2, 10).foreground, 7);
+  EXPECT_EQ(console.sounds, errorTones);
+}
+
+TEST_F(ProgramTest, AnEmptyDataFileIsReportedAndTheLoopCarriesOn) {
+  EXPECT_EQ(run("", {}), keysRanOut);  // the message waits for a key
+  EXPECT_EQ(rowText(25).substr(4, printerMessage.size()), printerMessage);
+  EXPECT_EQ(cellAt(25, 5).foreground, 15);
+  EXPECT_EQ(console.sounds, errorTones);
+  EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG") << "the form was drawn before the read";
+
+  EXPECT_EQ(run("", {"k"}), keysRanOut);
+  EXPECT_EQ(rowText(6).substr(17, 10), std::string(10, ' ')) << "the empty record is shown";
+  EXPECT_EQ(rowText(25).substr(4, 8), "  Find R") << "the menu line is back";
+
+  EXPECT_EQ(run("", {"k", " ", "k", "q"}), 0) << "after the message every read fails again";
+  EXPECT_EQ(console.sounds.size(), 4u);
+}
+
+TEST_F(ProgramTest, AnUnreadableDataFileIsReportedOverTheUntouchedScreen) {
+  resetProgramState();
+  std::filesystem::create_directory("VELMAR.DAT");
+  queueKeys({"k"});
+  EXPECT_EQ(runProgram(), keysRanOut);
+  EXPECT_EQ(rowText(1), std::string(80, ' ')) << "no form: start-up stopped at the opening";
+  EXPECT_EQ(cellAt(1, 1).background, 0) << "the screen was never cleared to blue";
+  EXPECT_EQ(cellAt(6, 18).background, 1) << "the empty record is written after the message";
+  EXPECT_EQ(rowText(25).substr(4, 69),
+            "  Find Record...     Find Next Record     Print     About...     Quit");
+
+  resetProgramState();
+  queueKeys({"k", " ", "k", "q"});
+  EXPECT_EQ(runProgram(), 0);
+  EXPECT_EQ(console.sounds.size(), 4u) << "Next fails again the same way; q still quits";
+}
+
+TEST_F(ProgramTest, ALineOverTheTextLimitIsReportedAndNextGoesOn) {
+  const std::string bytes =
+      catalogOf({{"IMG0001"}, {std::string(textLimit + 1, 'x')}, {"IMG0003"}});
+  // The long line is refused and passed; the rest of its record is the marker line alone.
+  EXPECT_EQ(run(bytes, {" ", "k", " "}), keysRanOut);
+  EXPECT_EQ(console.sounds, errorTones);
+  EXPECT_EQ(shownImageName(), std::string(10, ' '));
+  EXPECT_EQ(run(bytes, {" ", "k", " ", " "}), keysRanOut);
+  EXPECT_EQ(shownImageName(), "IMG0003   ");
+}
+
+}  // namespace
