@@ -1,0 +1,164 @@
+#include "platform/render.h"
+
+#include <algorithm>
+
+#include "platform/cp437.h"
+
+namespace {
+
+// Unchanged cells between two changed ones on a row are written again rather than skipped with a
+// cursor move when there are at most this many and they need no attribute change.
+constexpr int longestRewrittenGap = 3;
+
+// The PC palette numbers blue as 1 and red as 4; ANSI the other way round.
+int ansiColour(int pcColour) {
+  return (pcColour & 2) | ((pcColour & 1) << 2) | ((pcColour & 4) >> 2);
+}
+
+Attributes attributesOf(const Cell& cell) { return {cell.foreground, cell.background, cell.blink}; }
+
+void appendNumber(std::string& out, int number) { out += std::to_string(number); }
+
+// SGR for the attributes `to`, with only the parts that differ from `from` when it is known.
+void appendAttributes(std::string& out, const std::optional<Attributes>& from, Attributes to) {
+  std::string parameters;
+  const auto add = [&](int parameter) {
+    if (!parameters.empty()) parameters += ';';
+    appendNumber(parameters, parameter);
+  };
+  if (!from) add(0);
+  if (!from || from->foreground != to.foreground) {
+    // Bright colours 90-97 set bold intensity on the Linux console; 22 takes it off again.
+    if (from && from->foreground >= 8 && to.foreground < 8) add(22);
+    add(to.foreground < 8 ? 30 + ansiColour(to.foreground) : 90 + ansiColour(to.foreground - 8));
+  }
+  if (!from || from->background != to.background) add(40 + ansiColour(to.background));
+  if (!from ? to.blink : from->blink != to.blink) add(to.blink ? 5 : 25);
+  out += "\x1b[";
+  out += parameters;
+  out += 'm';
+}
+
+void moveTo(std::string& out, ShownScreen& shown, int row, int column) {
+  if (shown.cursorRow == row && shown.cursorColumn == column) return;
+  if (shown.cursorRow == row && shown.cursorColumn > 0 && shown.cursorColumn < column) {
+    out += "\x1b[";  // forward on the same row: shorter than an absolute move
+    if (column - shown.cursorColumn > 1) appendNumber(out, column - shown.cursorColumn);
+    out += 'C';
+  } else {
+    out += "\x1b[";
+    appendNumber(out, row);
+    if (column > 1) {
+      out += ';';
+      appendNumber(out, column);
+    }
+    out += 'H';
+  }
+  shown.cursorRow = row;
+  shown.cursorColumn = column;
+}
+
+// One cell at the terminal's cursor, which then stands on the next column. Autowrap is off, so
+// after column 80 the cursor's place is left unknown rather than guessed.
+void putCell(std::string& out, ShownScreen& shown, int row, int column, const Cell& cell) {
+  const Attributes attributes = attributesOf(cell);
+  if (shown.attributes != attributes) {
+    appendAttributes(out, shown.attributes, attributes);
+    shown.attributes = attributes;
+  }
+  appendUtf8(out, cp437ToUnicode[cell.character]);
+  shown.cells[row - 1][column - 1] = cell;
+  shown.cursorColumn = column < screenColumns ? column + 1 : 0;
+}
+
+bool gapCanBeRewritten(const Console& console, const ShownScreen& shown, int row, int from,
+                       int to) {
+  if (to - from > longestRewrittenGap) return false;
+  for (int column = from; column < to; ++column) {
+    const Cell& cell = console.cells[row - 1][column - 1];
+    if (attributesOf(cell) != shown.attributes || cp437ToUnicode[cell.character] >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+void appendCursorShape(std::string& out, TerminalKind kind, CursorShape shape) {
+  if (kind == TerminalKind::linuxConsole)
+    out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";  // underline, lower half
+  else
+    out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as on the PC
+}
+
+std::string showNotice(ShownScreen& shown) {
+  std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  out += tooSmallNotice(shown.width, shown.height).substr(0, static_cast<std::size_t>(shown.width));
+  shown.noticeWidth = shown.width;
+  shown.noticeHeight = shown.height;
+  shown.valid = false;
+  shown.attributes.reset();  // the terminal's own default colours
+  shown.cursorRow = shown.cursorColumn = 0;
+  shown.cursorVisible = false;
+  return out;
+}
+
+}  // namespace
+
+std::string tooSmallNotice(int width, int height) {
+  return "velmar needs a window of at least 80 columns and 25 rows (now " + std::to_string(width) +
+         "x" + std::to_string(height) + ")";
+}
+
+std::string renderFrame(const Console& console, ShownScreen& shown) {
+  if (shown.width < screenColumns || shown.height < screenRows) {
+    if (shown.noticeWidth == shown.width && shown.noticeHeight == shown.height) return {};
+    return showNotice(shown);
+  }
+  std::string out;
+  const bool drawAll = !shown.valid;
+  if (drawAll) {
+    out += "\x1b[0m\x1b[H\x1b[2J";  // also clears what lies outside the 80x25 screen
+    shown.valid = true;
+    shown.noticeWidth = shown.noticeHeight = 0;
+    shown.attributes.reset();  // the terminal's own default colours
+    shown.cursorRow = shown.cursorColumn = 1;
+    shown.cursorVisible.reset();
+    shown.cursorShape.reset();
+  }
+  const std::size_t cursorOffAt = out.size();
+  bool drewCells = false;
+  for (int row = 1; row <= screenRows; ++row) {
+    for (int column = 1; column <= screenColumns; ++column) {
+      const Cell& cell = console.cells[row - 1][column - 1];
+      if (!drawAll && cell == shown.cells[row - 1][column - 1]) continue;
+      if (shown.cursorRow != row || shown.cursorColumn != column) {
+        if (shown.cursorRow == row && shown.cursorColumn > 0 && shown.cursorColumn < column &&
+            gapCanBeRewritten(console, shown, row, shown.cursorColumn, column)) {
+          for (int gap = shown.cursorColumn; gap < column; ++gap)
+            putCell(out, shown, row, gap, console.cells[row - 1][gap - 1]);
+        } else {
+          moveTo(out, shown, row, column);
+        }
+      }
+      putCell(out, shown, row, column, cell);
+      drewCells = true;
+    }
+  }
+  // A visible cursor would run along with the drawing; it is hidden while the cells go out.
+  if (drewCells && shown.cursorVisible.value_or(true)) {
+    out.insert(cursorOffAt, "\x1b[?25l");
+    shown.cursorVisible = false;
+  }
+  if (console.cursorVisible) {
+    moveTo(out, shown, console.row, std::min(console.column, screenColumns));
+    if (shown.cursorShape != console.cursorShape) {
+      appendCursorShape(out, shown.kind, console.cursorShape);
+      shown.cursorShape = console.cursorShape;
+    }
+    if (shown.cursorVisible != true) out += "\x1b[?25h";
+    shown.cursorVisible = true;
+  } else if (shown.cursorVisible != false) {
+    out += "\x1b[?25l";
+    shown.cursorVisible = false;
+  }
+  return out;
+}

@@ -1,0 +1,305 @@
+#include "platform/terminal.h"
+
+#include <errno.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/render.h"
+
+namespace {
+
+// A terminal sends one key's sequence in one write; what is still cut off after this long was a
+// lone Escape (or is dropped). Short, so Escape feels instant.
+constexpr int escapeDelayMilliseconds = 25;
+
+// The Linux console's bell longest tone; longer lengths mean no tone there.
+constexpr int longestBellMilliseconds = 1999;
+
+// Alternate screen, application keypad (keypad Enter as ESC O M), no autowrap (the last column of
+// a row can be written without moving the cursor on).
+constexpr std::string_view enterSequence = "\x1b[?1049h\x1b=\x1b[?7l";
+
+// Read by the signal handlers, so plain flags.
+volatile sig_atomic_t active = 0;
+volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
+
+struct termios originalModes;
+struct termios rawModes;
+
+// Everything that puts the terminal back, built before any handler can need it.
+char restoreSequence[128];
+std::size_t restoreLength = 0;
+
+ShownScreen shown;
+std::string pendingInput;  // bytes of a key sequence that has not fully come yet
+bool inputClosed = false;
+
+// Writes all of `bytes` to the terminal; safe in a signal handler. Gives up when the terminal is
+// gone, since then nobody can see it.
+void writeToTerminal(const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t written = ::write(STDOUT_FILENO, bytes, length);
+    if (written > 0) {
+      bytes += written;
+      length -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd output{STDOUT_FILENO, POLLOUT, 0};
+      ::poll(&output, 1, 100);
+    } else {
+      return;
+    }
+  }
+}
+void writeToTerminal(std::string_view bytes) { writeToTerminal(bytes.data(), bytes.size()); }
+
+void restoreModes() {
+  writeToTerminal(restoreSequence, restoreLength);
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes);
+}
+
+void unblockSignal(int signalNumber) {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+void installHandler(int signalNumber, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// SIGTERM, SIGHUP, SIGINT, SIGQUIT: put the terminal back and die of the signal as usual.
+extern "C" void onEndingSignal(int signalNumber) {
+  if (active) {
+    active = 0;
+    restoreModes();
+  }
+  installHandler(signalNumber, SIG_DFL);
+  unblockSignal(signalNumber);
+  ::raise(signalNumber);
+}
+
+// SIGTSTP: put the terminal back and stop; on continuing, the program takes the terminal again.
+extern "C" void onSuspend(int) {
+  const int savedErrno = errno;
+  if (active) restoreModes();
+  installHandler(SIGTSTP, SIG_DFL);
+  unblockSignal(SIGTSTP);
+  ::raise(SIGTSTP);
+  installHandler(SIGTSTP, onSuspend);
+  resumed = 1;
+  errno = savedErrno;
+}
+
+extern "C" void onContinue(int) { resumed = 1; }
+extern "C" void onResize(int) { resized = 1; }
+
+void buildRestoreSequence() {
+  std::string sequence = "\x1b[0m\x1b[?25h";
+  if (shown.kind == TerminalKind::linuxConsole)
+    sequence += "\x1b[?0c\x1b[10]\x1b[11]";  // default cursor; default bell pitch and length
+  else
+    sequence += "\x1b[0 q";  // default cursor shape
+  sequence += "\x1b[?7h\x1b>\x1b[?1049l";
+  restoreLength = std::min(sequence.size(), sizeof restoreSequence);
+  std::memcpy(restoreSequence, sequence.data(), restoreLength);
+}
+
+bool isLinuxConsole() {
+  int keyboardType = 0;
+  if (::ioctl(STDOUT_FILENO, KDGKBTYPE, &keyboardType) == 0) return true;
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "linux";
+}
+
+void readTerminalSize() {
+  struct winsize size {};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return;
+  if (size.ws_col == shown.width && size.ws_row == shown.height) return;
+  shown.width = size.ws_col;
+  shown.height = size.ws_row;
+  shown.valid = false;  // redraw it all, clearing what lies outside the screen
+}
+
+// Acts on what the signal handlers flagged: after a resume the terminal is taken again and
+// redrawn whole; after a resize the new size decides what shows.
+void serviceSignals() {
+  if (!active) return;
+  if (resumed) {
+    resumed = 0;
+    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+    writeToTerminal(enterSequence);
+    shown.valid = false;
+    shown.noticeWidth = shown.noticeHeight = 0;
+    resized = 1;  // the window may have changed while the program was stopped
+  }
+  if (resized) {
+    resized = 0;
+    readTerminalSize();
+  }
+}
+
+// Reads what the terminal has sent into pendingInput. False when the terminal is gone.
+bool readInput() {
+  char buffer[4096];
+  const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+  if (count > 0) {
+    pendingInput.append(buffer, static_cast<std::size_t>(count));
+    return true;
+  }
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  return false;  // end of file, or an error such as EIO after a hangup
+}
+
+// Waits up to `milliseconds` for input: 1 when there is some, 0 when none came (or a signal
+// interrupted the wait), -1 when the terminal is gone.
+int waitForInput(int milliseconds) {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = ::poll(&input, 1, milliseconds);
+  if (ready <= 0) return 0;
+  if (input.revents & POLLIN) return 1;
+  return -1;  // POLLHUP, POLLERR or POLLNVAL without data
+}
+
+}  // namespace
+
+bool terminalActive() { return active != 0; }
+
+bool startTerminal() {
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
+      ::tcgetattr(STDIN_FILENO, &originalModes) != 0) {
+    std::fputs("velmar: standard input and output must be a terminal\n", stderr);
+    return false;
+  }
+  rawModes = originalModes;
+  // Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O arrive as bytes: the program gives them
+  // their own meaning. CR stays CR, so Enter (13) and Ctrl+J (10) are told apart.
+  rawModes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  rawModes.c_oflag &= ~OPOST;
+  rawModes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  rawModes.c_cflag &= ~(CSIZE | PARENB);
+  rawModes.c_cflag |= CS8;
+  rawModes.c_cc[VMIN] = 1;
+  rawModes.c_cc[VTIME] = 0;
+
+  shown = ShownScreen{};
+  shown.kind = isLinuxConsole() ? TerminalKind::linuxConsole : TerminalKind::standard;
+  buildRestoreSequence();
+  readTerminalSize();
+
+  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
+    installHandler(signalNumber, onEndingSignal);
+  installHandler(SIGTSTP, onSuspend);
+  installHandler(SIGCONT, onContinue);
+  installHandler(SIGWINCH, onResize);
+  installHandler(SIGPIPE, SIG_IGN);
+  std::atexit(restoreTerminal);
+  std::set_terminate([] {
+    restoreTerminal();
+    std::abort();
+  });
+
+  active = 1;
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+  writeToTerminal(enterSequence);
+  return true;
+}
+
+void restoreTerminal() {
+  if (!active) return;
+  active = 0;
+  restoreModes();
+}
+
+void presentScreen() {
+  if (!active) return;
+  serviceSignals();
+  writeToTerminal(renderFrame(console, shown));
+}
+
+bool receiveKeys(int timeoutMs) {
+  if (!active || inputClosed) return false;
+  presentScreen();
+  const int ready = waitForInput(timeoutMs);
+  if (ready == 0) {
+    presentScreen();  // a resize or resume may have interrupted the wait
+    return true;
+  }
+  if (ready < 0 || !readInput()) return false;
+
+  std::vector<std::string> keys;
+  pendingInput.erase(0, decodeKeys(pendingInput, false, keys));
+  while (!pendingInput.empty()) {
+    // A sequence is cut off: the rest comes at once, or it was a lone Escape.
+    const int more = waitForInput(escapeDelayMilliseconds);
+    if (more > 0 && readInput()) {
+      pendingInput.erase(0, decodeKeys(pendingInput, false, keys));
+      continue;
+    }
+    if (more != 0) inputClosed = true;  // the keys that came are still handed on
+    pendingInput.erase(0, decodeKeys(pendingInput, true, keys));
+  }
+  for (std::string& key : keys) console.keys.push_back(std::move(key));
+  return true;
+}
+
+void soundBell() {
+  presentScreen();
+  if (active) writeToTerminal("\a");
+}
+
+void soundTone(int frequency, int milliseconds) {
+  presentScreen();
+  if (!active) return;
+  if (shown.kind != TerminalKind::linuxConsole) {
+    writeToTerminal("\a");
+    return;
+  }
+  if (frequency <= 0 || milliseconds <= 0) return;
+  // The console sounds the bell at BEL with the pitch and length set then, so they can be set
+  // back to their defaults right after it, in the same write.
+  std::string tone = "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" +
+                     std::to_string(std::min(milliseconds, longestBellMilliseconds)) +
+                     "]\a\x1b[10]\x1b[11]";
+  writeToTerminal(tone);
+}
+
+void pauseFor(int milliseconds) {
+  presentScreen();
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return;
+    if (::poll(nullptr, 0, static_cast<int>(left)) < 0 && errno == EINTR) presentScreen();
+  }
+}
+
+void endProgram(int status) {
+  restoreTerminal();
+  std::exit(status);
+}

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/render.h"
+
+namespace {
+
+// A small terminal that understands exactly what the renderer may send, so a test can check
+// what a real terminal would show after a frame. Autowrap is off, as the terminal layer sets it.
+struct FakeTerminal {
+  struct Glyph {
+    char32_t character = U' ';
+    int foreground = -1;  // -1: the terminal's default colour
+    int background = -1;
+    bool blink = false;
+  };
+  int width, height;
+  std::vector<std::vector<Glyph>> screen;
+  int row = 1, column = 1;
+  Glyph pen;
+  bool cursorVisible = true;
+  std::string cursorShape = "default";
+  std::vector<std::string> unknown;  // sequences it did not understand
+
+  FakeTerminal(int columns = screenColumns, int rows = screenRows)
+      : width(columns), height(rows), screen(rows, std::vector<Glyph>(columns)) {
+    for (auto& line : screen)
+      for (auto& glyph : line) glyph.character = U'?';  // what stood there before the program
+  }
+
+  static int pcColour(int ansi) { return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2); }
+
+  void sgr(const std::vector<int>& parameters) {
+    for (const int p : parameters) {
+      if (p == 0)
+        pen = Glyph{};
+      else if (p == 5)
+        pen.blink = true;
+      else if (p == 25)
+        pen.blink = false;
+      else if (p == 22)
+        continue;
+      else if (p >= 30 && p <= 37)
+        pen.foreground = pcColour(p - 30);
+      else if (p >= 90 && p <= 97)
+        pen.foreground = 8 + pcColour(p - 90);
+      else if (p >= 40 && p <= 47)
+        pen.background = pcColour(p - 40);
+      else
+        unknown.push_back("SGR " + std::to_string(p));
+    }
+  }
+
+  void control(std::string_view parameters, char final) {
+    std::vector<int> numbers;
+    std::string privateMarker, intermediate;
+    int number = -1;
+    for (const char c : parameters) {
+      if (c >= '0' && c <= '9') {
+        number = (number < 0 ? 0 : number * 10) + (c - '0');
+      } else if (c == ';') {
+        numbers.push_back(number);
+        number = -1;
+      } else if (c == '?') {
+        privateMarker = "?";
+      } else {
+        intermediate += c;
+      }
+    }
+    numbers.push_back(number);
+    const auto at = [&](std::size_t i, int fallback) {
+      return i < numbers.size() && numbers[i] >= 0 ? numbers[i] : fallback;
+    };
+    const std::string key = privateMarker + std::to_string(at(0, 0)) + intermediate + final;
+    if (final == 'H' && privateMarker.empty()) {
+      row = at(0, 1);
+      column = at(1, 1);
+    } else if (final == 'C') {
+      column = std::min(column + at(0, 1), width);
+    } else if (key == "2J") {
+      for (auto& line : screen)
+        for (auto& glyph : line) glyph = Glyph{U' ', pen.foreground, pen.background, false};
+    } else if (final == 'm') {
+      std::vector<int> values;
+      for (std::size_t i = 0; i < numbers.size(); ++i) values.push_back(at(i, 0));
+      sgr(values);
+    } else if (key == "?25h" || key == "?25l") {
+      cursorVisible = final == 'h';
+    } else if (key == "3 q" || key == "1 q" || key == "?2c" || key == "?4c") {
+      cursorShape = key;
+    } else {
+      unknown.push_back(key);
+    }
+  }
+
+  void feed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+        std::size_t end = i + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        control(bytes.substr(i + 2, end - i - 2), bytes[end]);
+        i = end + 1;
+      } else if (byte < 0x20 || byte == 0x7F) {
+        unknown.push_back("control " + std::to_string(byte));
+        ++i;
+      } else {
+        const char32_t character = decodeUtf8At(bytes, i);
+        if (row >= 1 && row <= height && column >= 1 && column <= width) {
+          Glyph glyph = pen;
+          glyph.character = character;
+          screen[row - 1][column - 1] = glyph;
+        }
+        if (column < width) ++column;
+      }
+    }
+  }
+
+  // Whether the screen shows the console: every cell's glyph and colours, and the cursor.
+  void expectShows(const Console& shownConsole) const {
+    EXPECT_TRUE(unknown.empty()) << testing::PrintToString(unknown);
+    int wrong = 0;
+    for (int r = 1; r <= screenRows; ++r) {
+      for (int c = 1; c <= screenColumns; ++c) {
+        const Cell& cell = shownConsole.cells[r - 1][c - 1];
+        const Glyph& glyph = screen[r - 1][c - 1];
+        if (glyph.character != cp437ToUnicode[cell.character] ||
+            glyph.foreground != cell.foreground || glyph.background != cell.background ||
+            glyph.blink != cell.blink) {
+          if (++wrong <= 5) ADD_FAILURE() << "cell (" << r << ", " << c << ") differs";
+        }
+      }
+    }
+    EXPECT_EQ(cursorVisible, shownConsole.cursorVisible);
+    if (shownConsole.cursorVisible) {
+      EXPECT_EQ(row, shownConsole.row);
+      EXPECT_EQ(column, std::min(shownConsole.column, screenColumns));
+    }
+  }
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetConsole();
+    setColors(7, 1);
+    clearScreen();
+    hideCursor();
+  }
+  // Renders a frame and hands it to the fake terminal.
+  std::string frame() {
+    std::string bytes = renderFrame(console, shown);
+    terminal.feed(bytes);
+    return bytes;
+  }
+  ShownScreen shown;
+  FakeTerminal terminal;
+};
+
+TEST_F(RendererTest, FirstFrameDrawsTheWholeScreen) {
+  setColors(15, 1);
+  moveCursor(3, 9);
+  writeText("VELMAR CATALOG");
+  setColors(23, 4);
+  moveCursor(25, 75);
+  writeText("blink!");
+  const std::string bytes = frame();
+  EXPECT_EQ(bytes.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  terminal.expectShows(console);
+}
+
+TEST_F(RendererTest, UnchangedScreenSendsNothing) {
+  frame();
+  EXPECT_EQ(renderFrame(console, shown), "");
+  // Writing the same text over itself changes no cell either.
+  moveCursor(10, 13);
+  writeText("          ");
+  EXPECT_EQ(renderFrame(console, shown), "");
+}
+
+TEST_F(RendererTest, OneChangedCellIsOneMoveAndOneGlyph) {
+  frame();
+  moveCursor(6, 18);
+  writeText("X");
+  EXPECT_EQ(frame(), "\x1b[6;18HX");
+  // The next cell follows without a move; a cell a little further on rewrites the gap.
+  moveCursor(6, 19);
+  writeText("Y");
+  moveCursor(6, 23);
+  writeText("Z");
+  EXPECT_EQ(frame(), "Y   Z");
+  terminal.expectShows(console);
+}
+
+TEST_F(RendererTest, ChangedRunsAreJoinedAndFarCellsReachedByMoves) {
+  frame();
+  moveCursor(8, 20);
+  writeText("library");
+  moveCursor(8, 60);
+  writeText("x");
+  moveCursor(21, 1);
+  writeText("\xc9\xcd\xbb");  // ╔═╗
+  EXPECT_EQ(frame(), "\x1b[8;20Hlibrary\x1b[33Cx\x1b[21H\u2554\u2550\u2557");
+  terminal.expectShows(console);
+}
+
+TEST_F(RendererTest, AttributesAreSentOnlyWhenTheyChange) {
+  frame();
+  struct Case {
+    const char* name;
+    int foreground, background;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"bright white on blue", 15, 1, "\x1b[2;2H\x1b[97mab"},
+      {"PC blue 1 is ANSI 4", 1, 1, "\x1b[2;2H\x1b[34mab"},
+      {"PC red 4 is ANSI 1, background cyan 3 is ANSI 6", 4, 3, "\x1b[2;2H\x1b[31;46mab"},
+      {"bright yellow 14", 14, 1, "\x1b[2;2H\x1b[93mab"},
+      {"blinking light grey", 23, 1, "\x1b[2;2H\x1b[5mab"},
+      {"same colours as the screen around", 7, 1, "\x1b[2;2Hab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    shown = ShownScreen{};
+    frame();
+    setColors(c.foreground, c.background);
+    moveCursor(2, 2);
+    writeText("ab");
+    EXPECT_EQ(frame(), c.expected);
+    terminal.expectShows(console);
+  }
+}
+
+TEST_F(RendererTest, BrightToNormalTakesTheIntensityOff) {
+  setColors(15, 1);
+  writeText("A");
+  setColors(7, 1);
+  writeText("b");
+  frame();
+  terminal.expectShows(console);
+  setColors(15, 1);
+  moveCursor(5, 5);
+  writeText("C");
+  setColors(7, 1);
+  writeText("d");
+  EXPECT_EQ(frame(), "\x1b[5;5H\x1b[97mC\x1b[22;37md");
+}
+
+TEST_F(RendererTest, EveryCodeShowsAsItsGlyph) {
+  for (int code = 0; code < 256; ++code)
+    console.cells[code / 80][code % 80].character = static_cast<uint8_t>(code);
+  const std::string bytes = frame();
+  terminal.expectShows(console);  // also: no control byte reached the terminal raw
+  for (const char byte : bytes) {
+    const auto value = static_cast<unsigned char>(byte);
+    EXPECT_TRUE(value >= 0x20 || value == 0x1b) << "raw byte " << int(value);
+  }
+}
+
+TEST_F(RendererTest, CursorVisibilityAndShape) {
+  frame();
+  EXPECT_FALSE(terminal.cursorVisible);
+  showCursor(CursorShape::underline);
+  moveCursor(25, 12);
+  EXPECT_EQ(frame(), "\x1b[25;12H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(renderFrame(console, shown), "");
+  // Typing: the cursor is hidden while cells change and shown at its new place after them.
+  writeText("a");
+  EXPECT_EQ(frame(), "\x1b[?25la\x1b[?25h");
+  terminal.expectShows(console);
+  showCursor(CursorShape::halfBlock);
+  EXPECT_EQ(frame(), "\x1b[1 q");
+  // A cursor waiting past the row's end shows on column 80.
+  moveCursor(25, 80);
+  writeText("z");
+  ASSERT_EQ(console.column, 81);
+  frame();
+  terminal.expectShows(console);
+  hideCursor();
+  EXPECT_EQ(frame(), "\x1b[?25l");
+  EXPECT_EQ(renderFrame(console, shown), "");
+}
+
+TEST_F(RendererTest, LinuxConsoleCursorShapes) {
+  shown.kind = TerminalKind::linuxConsole;
+  frame();
+  showCursor(CursorShape::underline);
+  EXPECT_NE(frame().find("\x1b[?2c"), std::string::npos);
+  showCursor(CursorShape::halfBlock);
+  EXPECT_EQ(frame(), "\x1b[?4c");
+}
+
+TEST_F(RendererTest, LargerTerminalShowsTheScreenTopLeftOnACleanBackground) {
+  terminal = FakeTerminal(100, 40);
+  shown.width = 100;
+  shown.height = 40;
+  writeText("top left");
+  frame();
+  terminal.expectShows(console);
+  EXPECT_EQ(terminal.screen[30][90].character, U' ');  // what stood outside was cleared
+  EXPECT_EQ(terminal.screen[30][90].background, -1);
+  EXPECT_EQ(terminal.screen[0][80].character, U' ');
+}
+
+TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
+  writeText("kept");
+  frame();
+  terminal = FakeTerminal(60, 20);
+  shown.width = 60;
+  shown.height = 20;
+  const std::string notice = frame();
+  EXPECT_NE(notice.find("velmar needs a window of at least 80 columns"), std::string::npos);
+  EXPECT_EQ(notice.find("kept"), std::string::npos);
+  EXPECT_LE(notice.size() - notice.find("velmar"), 60u);  // cut to the window's width
+  EXPECT_FALSE(terminal.cursorVisible);
+  // Changes while too small send nothing; the same small size shows the notice once.
+  moveCursor(10, 10);
+  writeText("meanwhile");
+  EXPECT_EQ(renderFrame(console, shown), "");
+  shown.width = 70;
+  EXPECT_NE(renderFrame(console, shown).find("(now 70x20)"), std::string::npos);
+  // Large enough again: the whole screen comes back, changes made meanwhile included.
+  terminal = FakeTerminal(80, 25);
+  shown.width = 80;
+  shown.height = 25;
+  frame();
+  terminal.expectShows(console);
+}
+
+TEST(TooSmallNotice, NamesTheSizeNeededAndTheSizeNow) {
+  EXPECT_EQ(tooSmallNotice(79, 30),
+            "velmar needs a window of at least 80 columns and 25 rows (now 79x30)");
+}
+
+}  // namespace
