@@ -1,5 +1,69 @@
 #include "printing/printout.h"
 
-#include "platform/console.h"
+#include "catalog/records.h"
+#include "platform/printer.h"
 
-void printRecord() { beep(); }
+namespace {
+
+constexpr char carriageReturn = 13;
+constexpr char lineFeed = 10;
+constexpr char backspace = 8;
+
+// One byte to the printer, opening it first if none is held yet.
+void sendByte(char byte) {
+  if (!printerIsOpen()) {
+    openPrinter(printerDevicePath);
+    printerColumn = 0;
+  }
+  sendToPrinter(byte, printerWaitMilliseconds);
+}
+
+void sendLineEnd() {
+  sendByte(carriageReturn);
+  sendByte(lineFeed);
+  printerColumn = 0;
+}
+
+// One character of a text, with its effect on the printer column.
+void sendCharacter(char character) {
+  sendByte(character);
+  if (static_cast<unsigned char>(character) >= 32) {
+    if (++printerColumn == printerWidth) sendLineEnd();
+  } else if (character == carriageReturn) {
+    sendByte(lineFeed);
+    printerColumn = 0;
+  } else if (character == backspace && printerColumn > 0) {
+    --printerColumn;
+  }
+}
+
+}  // namespace
+
+void printText(std::string_view text) {
+  const auto columnsLeft = static_cast<std::size_t>(printerWidth - printerColumn);
+  if (printerColumn != 0 && text.size() > columnsLeft) sendLineEnd();
+  for (const char character : text) sendCharacter(character);
+}
+
+void printLine(std::string_view text) {
+  printText(text);
+  sendLineEnd();
+}
+
+void printRecord() {
+  printText("Image Name: ");
+  printLine(currentRecord.imageName);
+  printLine("");
+  printText("Library Name: ");
+  printLine(currentRecord.libraryName);
+  printLine("");
+  printText("Title: ");
+  printLine(currentRecord.title);
+  printLine("");
+  printLine("Description:");
+  for (const auto& line : currentRecord.descriptionLines) {
+    if (!line.empty()) printLine(line);
+  }
+  printLine("");
+  printLine("");
+}

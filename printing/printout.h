@@ -1,4 +1,19 @@
 #pragma once
+#include <string_view>
 
-// P: sends the current record to the printer.
+// The printer line's width in columns.
+constexpr int printerWidth = 80;
+
+// Printable characters (codes 32 and more) sent since the last line end on the printer; 0 when
+// the printer is first opened.
+inline int printerColumn = 0;
+
+// P: sends the current record to the printer as labelled lines; the screen does not change.
+// Leaves the record, the file position and the search text as they were.
 void printRecord();
+
+// Sends `text` to the printer, starting a new line first when it does not fit on the current one
+// and breaking the line at the printer's width. Opens the printer on its first byte.
+void printText(std::string_view text);
+// printText, then a line end (CR LF); the printer column is 0 after it.
+void printLine(std::string_view text);
