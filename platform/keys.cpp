@@ -249,7 +249,7 @@ Step nothingStep(std::size_t length) { return {Step::nothing, length, {}}; }
 Step maybeKey(std::size_t length, std::optional<std::string> text) {
   return text ? keyStep(length, std::move(*text)) : nothingStep(length);
 }
-constexpr Step incompleteStep{Step::incomplete, 0, {}};
+const Step incompleteStep{Step::incomplete, 0, {}};
 
 // Where a control sequence whose parameters start at `start` ends: its parameter bytes, then
 // intermediate bytes, then the byte at `end`, which is its final byte or a byte that breaks it.
