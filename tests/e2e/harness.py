@@ -1,0 +1,305 @@
+"""Runs the built program in a private tmux server and reads what it shows.
+
+Standard library only. A Session starts one program run in an 80x25 tmux window whose
+current directory holds a given VELMAR.DAT (or none), and gives the tests:
+  - keys: send("Right"), send_text("abc"), send_bytes(b"\\x1b[A");
+  - the screen: row(n), text_at(row, column, length), cells() with the PC colours of each cell;
+  - waiting: wait_for(condition), wait_for_text(row, column, text), wait_exit() for the
+    exit status;
+  - the terminal around the run: the stty settings before and after it in the same pane,
+    the pane's modes (alternate screen, keypad, cursor) and every byte the program wrote,
+    from which bells() counts the BEL characters (tmux's own bell alerts merge bells that
+    come close together, so the output is counted instead).
+The server is always killed when the session ends.
+"""
+
+import itertools
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+WIDTH = 80
+HEIGHT = 25
+
+_names = itertools.count()
+
+# tmux's names for the terminal modes a program can leave changed.
+TERMINAL_MODES = ("alternate_on", "keypad_flag", "keypad_cursor_flag", "cursor_flag", "wrap_flag",
+                  "insert_flag", "mouse_any_flag")
+
+
+@dataclass(frozen=True)
+class Cell:
+    character: str
+    foreground: int  # PC palette 0-15; -1 for the terminal's default
+    background: int  # PC palette 0-7; -1 for the terminal's default
+    blink: bool
+
+
+def _pc_colour(ansi):
+    """ANSI colour order to the PC palette: red and blue change places."""
+    return (ansi & 2) | ((ansi & 1) << 2) | ((ansi & 4) >> 2)
+
+
+_SGR = re.compile(r"\x1b\[([0-9;:]*)m")
+
+
+def parse_cells(captured, width=WIDTH, height=HEIGHT):
+    """Turns capture-pane -p -e output into rows of Cells, each row padded to the width."""
+    rows = []
+    foreground, background, blink = -1, -1, False
+    for line in captured.split("\n")[:height]:
+        row = []
+        position = 0
+        while position < len(line):
+            match = _SGR.match(line, position)
+            if match:
+                parameters = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
+                index = 0
+                while index < len(parameters):
+                    p = parameters[index]
+                    if p == 0:
+                        foreground, background, blink = -1, -1, False
+                    elif p == 5:
+                        blink = True
+                    elif p == 25:
+                        blink = False
+                    elif 30 <= p <= 37:
+                        foreground = _pc_colour(p - 30)
+                    elif 90 <= p <= 97:
+                        foreground = 8 + _pc_colour(p - 90)
+                    elif p == 39:
+                        foreground = -1
+                    elif 40 <= p <= 47:
+                        background = _pc_colour(p - 40)
+                    elif 100 <= p <= 107:
+                        background = 8 + _pc_colour(p - 100)
+                    elif p == 49:
+                        background = -1
+                    elif p in (38, 48) and index + 2 < len(parameters) and parameters[index + 1] == 5:
+                        colour = parameters[index + 2]
+                        colour = _pc_colour(colour) if colour < 8 else 8 + _pc_colour(colour - 8)
+                        if p == 38:
+                            foreground = colour
+                        else:
+                            background = colour
+                        index += 2
+                    index += 1
+                position = match.end()
+                continue
+            row.append(Cell(line[position], foreground, background, blink))
+            position += 1
+        while len(row) < width:
+            row.append(Cell(" ", -1, -1, False))
+        rows.append(row[:width])
+    while len(rows) < height:
+        rows.append([Cell(" ", -1, -1, False)] * width)
+    return rows
+
+
+class Session:
+    """One run of the program in its own tmux server. Use it as a context manager."""
+
+    def __init__(self, program, catalog=None, width=WIDTH, height=HEIGHT,
+                 terminal="tmux-256color"):
+        """`catalog` is the VELMAR.DAT bytes, or None for a directory without one."""
+        self.program = os.path.abspath(program)
+        self.width, self.height = width, height
+        self.name = "velmar-e2e-%d-%d" % (os.getpid(), next(_names))
+        self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
+        self.control = tempfile.mkdtemp(prefix="velmar-e2e-control-")
+        if catalog is not None:
+            with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
+                data.write(catalog)
+        self._files = {name: os.path.join(self.control, name)
+                       for name in ("go", "stty-before", "stty-after", "status", "release", "output")}
+        self.environment = {key: value for key, value in os.environ.items()
+                            if not key.startswith("TMUX")}
+        self.environment["LANG"] = "C.UTF-8"
+        self.terminal = terminal
+        self._started = False
+
+    # --- lifecycle -------------------------------------------------------------------------
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, *exception):
+        self.close()
+        return False
+
+    def start(self):
+        files = {key: shlex.quote(path) for key, path in self._files.items()}
+        # The pane waits until the output is being recorded, notes the tty settings, runs the
+        # program and notes them again. It then stays until released, so the terminal's modes
+        # can be read as the program left them (tmux hides the cursor of a dead pane), and ends
+        # with the program's status.
+        script = (
+            "while [ ! -e {go} ]; do sleep 0.01; done; "
+            "stty -g > {before}; {program}; status=$?; stty -g > {after}; "
+            "echo $status > {status}; while [ ! -e {release} ]; do sleep 0.01; done; exit $status"
+        ).format(go=files["go"], before=files["stty-before"], after=files["stty-after"],
+                 status=files["status"], release=files["release"],
+                 program=shlex.quote(self.program))
+        self.tmux("set", "-g", "default-terminal", self.terminal, ";",
+                  "set", "-g", "escape-time", "0", ";",
+                  "set", "-g", "remain-on-exit", "on", ";",
+                  "set", "-g", "status", "off", ";",
+                  "new-session", "-d", "-s", "velmar", "-x", str(self.width),
+                  "-y", str(self.height), "-c", self.directory, "sh -c " + shlex.quote(script))
+        self._started = True
+        self.tmux("pipe-pane", "-t", "velmar", "-O", "cat >> " + files["output"])
+        open(self._files["go"], "w").close()
+
+    def close(self):
+        if self._started:
+            subprocess.run(["tmux", "-L", self.name, "kill-server"], env=self.environment,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self._started = False
+        shutil.rmtree(self.directory, ignore_errors=True)
+        shutil.rmtree(self.control, ignore_errors=True)
+
+    def tmux(self, *arguments):
+        """Runs one tmux command (or several joined by ";") on this session's server."""
+        result = subprocess.run(["tmux", "-u", "-L", self.name, "-f", "/dev/null", *arguments],
+                                env=self.environment, capture_output=True)
+        if result.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (arguments[0], result.stderr.decode()))
+        return result.stdout.decode("utf-8", errors="replace")
+
+    # --- keys ------------------------------------------------------------------------------
+
+    def send(self, *keys):
+        """Keys by tmux name: "Right", "Space", "Enter", "KPEnter", "F1", "x", "C-c"."""
+        self.tmux("send-keys", "-t", "velmar", *keys)
+
+    def send_text(self, text):
+        self.tmux("send-keys", "-t", "velmar", "-l", text)
+
+    def send_bytes(self, data):
+        self.tmux("send-keys", "-t", "velmar", "-H", *("%02x" % byte for byte in data))
+
+    # --- the screen ------------------------------------------------------------------------
+
+    def screen(self):
+        """The rows as text, 1-based rows kept at index row-1, each padded to the width."""
+        captured = self.tmux("capture-pane", "-p", "-N", "-t", "velmar")
+        rows = captured.split("\n")[:self.height]
+        rows += [""] * (self.height - len(rows))
+        return [row.ljust(self.width) for row in rows]
+
+    def row(self, number):
+        return self.screen()[number - 1]
+
+    def text_at(self, row, column, length):
+        return self.row(row)[column - 1:column - 1 + length]
+
+    def cells(self):
+        captured = self.tmux("capture-pane", "-p", "-e", "-N", "-t", "velmar")
+        return parse_cells(captured, self.width, self.height)
+
+    def cell(self, row, column):
+        return self.cells()[row - 1][column - 1]
+
+    def dump(self):
+        return "\n".join("%2d|%s|" % (index + 1, row) for index, row in enumerate(self.screen()))
+
+    # --- waiting ---------------------------------------------------------------------------
+
+    def wait_for(self, condition, timeout=5.0, what="the condition"):
+        """Polls `condition()` until it is true; fails with the screen when time runs out."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if condition():
+                    return
+            except RuntimeError:
+                pass
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; screen:\n%s" % (what, self.dump()))
+            time.sleep(0.02)
+
+    def wait_for_text(self, row, column, text, timeout=5.0):
+        self.wait_for(lambda: self.text_at(row, column, len(text)) == text, timeout,
+                      "%r at row %d column %d" % (text, row, column))
+
+    def pane(self, *names):
+        """tmux formats of the pane, e.g. pane("alternate_on", "keypad_flag")."""
+        values = self.tmux("display", "-p", "-t", "velmar",
+                           "\t".join("#{%s}" % name for name in names)).rstrip("\n").split("\t")
+        return dict(zip(names, values))
+
+    def wait_exit(self, timeout=5.0):
+        """Waits for the program to end; returns its exit status (128 + the signal's number
+        for a program killed by a signal), as the pane's shell saw it. tmux's own
+        #{pane_dead_status} is not used: now and then tmux leaves the ended shell unreaped and
+        the status empty. The terminal's modes as the program left them are kept in
+        `modes_after_exit`; then the pane is let go."""
+        self.wait_for(lambda: self._read("status").strip().isdigit(), timeout,
+                      "the program to end")
+        self.modes_after_exit = self.pane(*TERMINAL_MODES)
+        open(self._files["release"], "w").close()
+        return int(self._read("status"))
+
+    def program_pid(self):
+        """The process id of the program, a child of the pane's shell."""
+        shell = int(self.pane("pane_pid")["pane_pid"])
+        with open("/proc/%d/task/%d/children" % (shell, shell)) as children:
+            pids = children.read().split()
+        if not pids:
+            raise RuntimeError("the program is not running")
+        return int(pids[0])
+
+    def kill(self, signal_number=signal.SIGTERM):
+        os.kill(self.program_pid(), signal_number)
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "velmar", "-x", str(width), "-y", str(height))
+        self.width, self.height = width, height
+
+    # --- the terminal around the run -------------------------------------------------------
+
+    def stty_before(self):
+        return self._read("stty-before").strip()
+
+    def stty_after(self):
+        return self._read("stty-after").strip()
+
+    def output(self):
+        """Every byte the program has written to the terminal so far."""
+        try:
+            with open(self._files["output"], "rb") as output:
+                return output.read()
+        except FileNotFoundError:
+            return b""
+
+    def settled_output(self, quiet=0.15, timeout=5.0):
+        """The output once nothing more has come for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        last, since = self.output(), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.02)
+            now = self.output()
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                break
+        return last
+
+    def bells(self):
+        """How many BEL characters the program has sent (it sends no OSC strings they end)."""
+        return self.settled_output().count(b"\a")
+
+    def _read(self, name):
+        try:
+            with open(self._files[name]) as settings:
+                return settings.read()
+        except FileNotFoundError:
+            return ""

@@ -1,0 +1,151 @@
+"""The program's spine end to end: start-up, stepping through records, keys that do nothing,
+quitting, the two start-up failures, ending by signal and a window that is too small.
+
+Run as: python3 test_spine.py /path/to/velmar
+"""
+
+import os
+import signal
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROGRAM = None
+
+BLUE, LIGHT_GREY, BRIGHT_WHITE = 1, 7, 15
+
+# The terminal as a shell leaves it, and as the program must leave it.
+MODES_AT_REST = {"alternate_on": "0", "keypad_flag": "0", "keypad_cursor_flag": "0",
+                 "cursor_flag": "1", "wrap_flag": "1", "insert_flag": "0", "mouse_any_flag": "0"}
+
+# Exit status after the missing-data-file message.
+MISSING_FILE_STATUS = 1
+
+
+def catalog(*records):
+    """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
+    lines = []
+    for record in records:
+        lines += list(record) + ["'PA"]
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
+
+
+THREE_RECORDS = catalog(
+    ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
+    ["IMAGE-002", "Second library", "A field of poppies"],
+    ["IMAGE-003", "Third library", "Mountains in snow", "Line one", "Line two"],
+)
+
+
+class SpineTest(unittest.TestCase):
+    def session(self, data, **options):
+        session = harness.Session(PROGRAM, data, **options)
+        self.addCleanup(session.close)
+        session.start()
+        return session
+
+    def started(self, data=THREE_RECORDS):
+        session = self.session(data)
+        session.wait_for_text(6, 18, "IMAGE-001")
+        return session
+
+    def assert_restored(self, session):
+        self.assertEqual(session.stty_after(), session.stty_before())
+        self.assertEqual(session.modes_after_exit, MODES_AT_REST)
+
+    def test_start_up_shows_the_form_the_first_record_and_the_menu(self):
+        session = self.started()
+        self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
+        self.assertEqual(session.text_at(8, 20, 13), "First library")
+        self.assertEqual(session.text_at(10, 13, 17), "A harbour at dawn")
+        self.assertEqual(session.text_at(14, 7, 15), "Boats and gulls")
+        self.assertEqual(session.text_at(1, 3, 3), "┌──")
+        self.assertEqual(
+            session.text_at(25, 5, 69),
+            "  Find Record...     Find Next Record     Print     About...     Quit")
+        self.assertEqual(session.pane("cursor_flag")["cursor_flag"], "0")
+        # The command letters F N P A Q (and the blanks that lead up to them) are bright white.
+        bright = {5, 6, 7, 31, *range(42, 48), *range(52, 58), *range(65, 71)}
+        menu = session.cells()[24]
+        for column in range(5, 74):
+            cell = menu[column - 1]
+            expected = BRIGHT_WHITE if column in bright else LIGHT_GREY
+            self.assertEqual((cell.foreground, cell.background, cell.blink),
+                             (expected, BLUE, False), "row 25 column %d" % column)
+        self.assertEqual(session.cell(12, 40), harness.Cell(" ", LIGHT_GREY, BLUE, False))
+
+    def test_next_keys_step_forward_and_wrap_after_the_last(self):
+        session = self.started()
+        for key, image in [("Right", "IMAGE-002"), ("Space", "IMAGE-003"), ("Enter", "IMAGE-001"),
+                           ("KPEnter", "IMAGE-002"), ("Right", "IMAGE-003")]:
+            session.send(key)
+            session.wait_for_text(6, 18, image)
+        # The shorter record left no trace of the longer one before it.
+        self.assertEqual(session.text_at(14, 7, 15), "Line one       ")
+        self.assertEqual(session.bells(), 0)
+
+    def test_keys_without_a_command_only_beep(self):
+        session = self.started()
+        before = session.screen()
+        session.send("x")
+        session.send("F1")
+        session.send_bytes(b"\x1b[1;5C")  # Ctrl+Right
+        session.wait_for(lambda: session.bells() == 3, what="three beeps")
+        self.assertEqual(session.screen(), before)
+
+    def test_quit_ends_with_status_0_and_the_terminal_as_it_was(self):
+        session = self.started()
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+        self.assert_restored(session)
+
+    def test_missing_data_file_shows_the_message_and_ends_after_a_key(self):
+        session = self.session(None)
+        session.wait_for_text(2, 4, "║ Velmar is unable to find the data file VELMAR.DAT.")
+        self.assertEqual(session.text_at(8, 1, 33), "     Press any key to continue...")
+        self.assertNotIn("VELMAR CATALOG", "".join(session.screen()))
+        session.send("x")
+        self.assertEqual(session.wait_exit(), MISSING_FILE_STATUS)
+        self.assertEqual(session.bells(), 2)  # the two tones, each a bell here
+        self.assert_restored(session)
+
+    def test_empty_data_file_reports_and_then_runs_the_loop(self):
+        session = self.session(b"")
+        message = "Please check your printer.  Press any key to continue..."
+        session.wait_for_text(25, 5, message)
+        self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
+        self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
+        session.send("x")
+        session.wait_for_text(25, 7, "Find Record...")
+        session.send("Q")
+        self.assertEqual(session.wait_exit(), 0)
+        self.assert_restored(session)
+
+    def test_sigterm_ends_the_program_with_the_terminal_restored(self):
+        session = self.started()
+        session.kill(signal.SIGTERM)
+        self.assertEqual(session.wait_exit(), 128 + signal.SIGTERM)
+        self.assert_restored(session)
+
+    def test_small_window_shows_a_notice_and_the_form_comes_back(self):
+        session = self.started()
+        session.resize(60, 20)
+        session.wait_for(lambda: session.row(1).startswith("velmar needs a window of at least"),
+                         what="the notice")
+        self.assertEqual("".join(session.screen()[1:]).strip(), "")
+        session.send("Right")  # the program goes on while it cannot be seen
+        session.resize(100, 30)
+        session.wait_for_text(6, 18, "IMAGE-002")
+        self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
+        # The screen sits at the top left; the rest of the window is blank.
+        self.assertEqual([row[80:].strip() for row in session.screen()], [""] * 30)
+        self.assertEqual(session.cell(27, 90).background, -1)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_spine.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
