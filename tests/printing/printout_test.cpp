@@ -40,8 +40,8 @@ std::string digits(int count) {
   return text;
 }
 
-std::string screenCells() {
-  return std::string(reinterpret_cast<const char*>(console.cells), sizeof console.cells);
+std::vector<Cell> screenCells() {
+  return {&console.cells[0][0], &console.cells[0][0] + screenRows * screenColumns};
 }
 
 class PrintoutTest : public ::testing::Test {
@@ -250,7 +250,7 @@ TEST_F(PrintoutTest, PrintoutsFollowOneAnotherAndLeaveTheScreenAlone) {
   attachPrinter();
   const auto catalog = catalogOf({{"IMG0001"}, {"IMG0002", "Lib", "Dawn", "One"}});
   EXPECT_EQ(run(catalog, {" "}), keysRanOut);
-  const std::string screen = screenCells();
+  const auto screen = screenCells();
   const auto position = tellPosition();
   const int row = console.row, column = console.column;
 
@@ -315,7 +315,7 @@ TEST_F(PrintoutTest, EachPrinterFailureShowsTheMessageAndTheSameRecordComesBack)
   };
   const auto catalog = catalogOf({{"IMG0001"}, {"IMG0002", "Lib", "Dawn", "One"}});
   EXPECT_EQ(run(catalog, {" "}), keysRanOut);
-  const std::string screen = screenCells();
+  const auto screen = screenCells();
   const auto position = tellPosition();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
