@@ -13,10 +13,15 @@
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/printer.h"
+#include "printing/printout.h"
 
-// Puts every program-wide value back to its start: console, record, positions, search text, file.
+// Puts every program-wide value back to its start: console, record, positions, search text,
+// data file and printer.
 inline void resetProgramState() {
   closeFile();
+  closePrinter();
+  printerColumn = 0;
   resetConsole();
   clearRecord();
   recordPosition = 0.0f;
