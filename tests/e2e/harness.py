@@ -118,7 +118,8 @@ class Session:
             with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
                 data.write(catalog)
         self._files = {name: os.path.join(self.control, name)
-                       for name in ("go", "stty-before", "stty-after", "status", "release", "output")}
+                       for name in ("go", "stty-before", "stty-stopped", "resume", "stty-after", "status",
+                                    "release", "output")}
         self.environment = {key: value for key, value in os.environ.items()
                             if not key.startswith("TMUX")}
         self.environment["LANG"] = "C.UTF-8"
@@ -137,17 +138,22 @@ class Session:
 
     def start(self):
         files = {key: shlex.quote(path) for key, path in self._files.items()}
-        # The pane waits until the output is being recorded, notes the tty settings, runs the
-        # program and notes them again. It then stays until released, so the terminal's modes
-        # can be read as the program left them (tmux hides the cursor of a dead pane), and ends
-        # with the program's status.
+        # The pane's shell has job control, as a login shell has: the program runs as its own
+        # foreground job, so it can be suspended. The shell waits until the output is being
+        # recorded, notes the tty settings, runs the program and notes them again. A program
+        # that stops (status 148, SIGTSTP) is noted and brought back with fg once resume() is
+        # called. At the end the pane stays until released, so the terminal's modes can be
+        # read as the program left them (tmux hides the cursor of a dead pane).
         script = (
-            "while [ ! -e {go} ]; do sleep 0.01; done; "
-            "stty -g > {before}; {program}; status=$?; stty -g > {after}; "
-            "echo $status > {status}; while [ ! -e {release} ]; do sleep 0.01; done; exit $status"
-        ).format(go=files["go"], before=files["stty-before"], after=files["stty-after"],
-                 status=files["status"], release=files["release"],
-                 program=shlex.quote(self.program))
+            "set -m; while [ ! -e {go} ]; do sleep 0.01; done; "
+            "stty -g > {before}; {program}; status=$?; "
+            "if [ $status -eq 148 ]; then stty -g > {stopped}; "
+            "while [ ! -e {resume} ]; do sleep 0.01; done; fg > /dev/null; status=$?; fi; "
+            "stty -g > {after}; echo $status > {status}; "
+            "while [ ! -e {release} ]; do sleep 0.01; done; exit $status"
+        ).format(program=shlex.quote(self.program), go=files["go"], before=files["stty-before"],
+                 stopped=files["stty-stopped"], resume=files["resume"], after=files["stty-after"],
+                 status=files["status"], release=files["release"])
         self.tmux("set", "-g", "default-terminal", self.terminal, ";",
                   "set", "-g", "escape-time", "0", ";",
                   "set", "-g", "remain-on-exit", "on", ";",
@@ -259,6 +265,15 @@ class Session:
 
     def kill(self, signal_number=signal.SIGTERM):
         os.kill(self.program_pid(), signal_number)
+
+    def wait_suspended(self, timeout=5.0):
+        """Waits until the program has stopped (SIGTSTP); returns the tty settings then."""
+        self.wait_for(lambda: self._read("stty-stopped"), timeout, "the program to stop")
+        return self._read("stty-stopped").strip()
+
+    def resume(self):
+        """Brings a stopped program back to the foreground, as fg in a shell does."""
+        open(self._files["resume"], "w").close()
 
     def resize(self, width, height):
         self.tmux("resize-window", "-t", "velmar", "-x", str(width), "-y", str(height))

@@ -92,7 +92,8 @@ class SpineTest(unittest.TestCase):
         session.send("x")
         session.send("F1")
         session.send_bytes(b"\x1b[1;5C")  # Ctrl+Right
-        session.wait_for(lambda: session.bells() == 3, what="three beeps")
+        session.send("Escape")  # alone: Escape once the escape delay has passed
+        session.wait_for(lambda: session.bells() == 4, what="four beeps")
         self.assertEqual(session.screen(), before)
 
     def test_quit_ends_with_status_0_and_the_terminal_as_it_was(self):
@@ -127,6 +128,20 @@ class SpineTest(unittest.TestCase):
         session = self.started()
         session.kill(signal.SIGTERM)
         self.assertEqual(session.wait_exit(), 128 + signal.SIGTERM)
+        self.assert_restored(session)
+
+    def test_suspend_gives_the_terminal_back_and_resume_redraws(self):
+        session = self.started()
+        session.kill(signal.SIGTSTP)
+        self.assertEqual(session.wait_suspended(), session.stty_before())
+        self.assertEqual(session.pane(*harness.TERMINAL_MODES), MODES_AT_REST)
+        session.resume()
+        session.wait_for_text(3, 9, "VELMAR CATALOG")
+        self.assertEqual(session.pane("alternate_on")["alternate_on"], "1")
+        session.send("Right")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
         self.assert_restored(session)
 
     def test_small_window_shows_a_notice_and_the_form_comes_back(self):
