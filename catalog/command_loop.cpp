@@ -16,15 +16,13 @@ namespace {
 // The data file, in the current directory.
 constexpr const char* dataFileName = "VELMAR.DAT";
 
-constexpr std::string_view pressAnyKey = "Press any key to continue...";
-
 // Two pages of About, each ended by a key, then the form again with the same record.
 void aboutSequence() {
   clearScreen();
   showAboutScreen();
   moveCursor(25, 28);
   setColors(15, 1);
-  writeText(pressAnyKey);
+  writeText(aboutPrompt);
   setColors(7, 1);
   waitForKey();
   clearScreen();
