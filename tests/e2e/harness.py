@@ -124,6 +124,7 @@ class Session:
                             if not key.startswith("TMUX")}
         self.environment["LANG"] = "C.UTF-8"
         self.terminal = terminal
+        self.modes_after_exit = None  # set by wait_exit
         self._started = False
 
     # --- lifecycle -------------------------------------------------------------------------
