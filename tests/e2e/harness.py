@@ -126,6 +126,7 @@ class Session:
         self.terminal = terminal
         self.modes_after_exit = None  # set by wait_exit
         self._started = False
+        self._socket = None
 
     # --- lifecycle -------------------------------------------------------------------------
 
@@ -162,6 +163,7 @@ class Session:
                   "new-session", "-d", "-s", "velmar", "-x", str(self.width),
                   "-y", str(self.height), "-c", self.directory, "sh -c " + shlex.quote(script))
         self._started = True
+        self._socket = self.tmux("display", "-p", "#{socket_path}").strip()
         self.tmux("pipe-pane", "-t", "velmar", "-O", "cat >> " + files["output"])
         open(self._files["go"], "w").close()
 
@@ -170,6 +172,11 @@ class Session:
             subprocess.run(["tmux", "-L", self.name, "kill-server"], env=self.environment,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self._started = False
+            if self._socket:  # a killed server leaves its socket behind
+                try:
+                    os.unlink(self._socket)
+                except OSError:
+                    pass
         shutil.rmtree(self.directory, ignore_errors=True)
         shutil.rmtree(self.control, ignore_errors=True)
 
