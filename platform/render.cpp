@@ -28,8 +28,13 @@ void appendAttributes(std::string& out, const std::optional<Attributes>& from, A
   };
   if (!from) add(0);
   if (!from || from->foreground != to.foreground) {
-    // Bright colours 90-97 set bold intensity on the Linux console; 22 takes it off again.
-    if (from && from->foreground >= 8 && to.foreground < 8) add(22);
+    // Bright foregrounds are drawn bold as well: many terminals show light grey and bright white
+    // nearly alike, and bold keeps highlighted text, such as the menu's command letters, apart.
+    // (Bright colours 90-97 set bold on the Linux console anyway.) 22 takes bold off again.
+    const bool bright = to.foreground >= 8;
+    const bool wasBright = from && from->foreground >= 8;
+    if (wasBright && !bright) add(22);
+    if (bright && !wasBright) add(1);
     add(to.foreground < 8 ? 30 + ansiColour(to.foreground) : 90 + ansiColour(to.foreground - 8));
   }
   if (!from || from->background != to.background) add(40 + ansiColour(to.background));

@@ -17,6 +17,7 @@ struct FakeTerminal {
     int foreground = -1;  // -1: the terminal's default colour
     int background = -1;
     bool blink = false;
+    bool bold = false;
   };
   int width, height;
   std::vector<std::vector<Glyph>> screen;
@@ -42,8 +43,10 @@ struct FakeTerminal {
         pen.blink = true;
       else if (p == 25)
         pen.blink = false;
+      else if (p == 1)
+        pen.bold = true;
       else if (p == 22)
-        continue;
+        pen.bold = false;
       else if (p >= 30 && p <= 37)
         pen.foreground = pcColour(p - 30);
       else if (p >= 90 && p <= 97)
@@ -131,7 +134,7 @@ struct FakeTerminal {
         const Glyph& glyph = screen[r - 1][c - 1];
         if (glyph.character != cp437ToUnicode[cell.character] ||
             glyph.foreground != cell.foreground || glyph.background != cell.background ||
-            glyph.blink != cell.blink) {
+            glyph.blink != cell.blink || glyph.bold != (cell.foreground >= 8)) {
           if (++wrong <= 5) ADD_FAILURE() << "cell (" << r << ", " << c << ") differs";
         }
       }
@@ -217,10 +220,10 @@ TEST_F(RendererTest, AttributesAreSentOnlyWhenTheyChange) {
     const char* expected;
   };
   const Case cases[] = {
-      {"bright white on blue", 15, 1, "\x1b[2;2H\x1b[97mab"},
+      {"bright white on blue, bold", 15, 1, "\x1b[2;2H\x1b[1;97mab"},
       {"PC blue 1 is ANSI 4", 1, 1, "\x1b[2;2H\x1b[34mab"},
       {"PC red 4 is ANSI 1, background cyan 3 is ANSI 6", 4, 3, "\x1b[2;2H\x1b[31;46mab"},
-      {"bright yellow 14", 14, 1, "\x1b[2;2H\x1b[93mab"},
+      {"bright yellow 14, bold", 14, 1, "\x1b[2;2H\x1b[1;93mab"},
       {"blinking light grey", 23, 1, "\x1b[2;2H\x1b[5mab"},
       {"same colours as the screen around", 7, 1, "\x1b[2;2Hab"},
   };
@@ -249,7 +252,7 @@ TEST_F(RendererTest, BrightToNormalTakesTheIntensityOff) {
   writeText("C");
   setColors(7, 1);
   writeText("d");
-  EXPECT_EQ(frame(), "\x1b[5;5H\x1b[97mC\x1b[22;37md");
+  EXPECT_EQ(frame(), "\x1b[5;5H\x1b[1;97mC\x1b[22;37md");
 }
 
 TEST_F(RendererTest, EveryCodeShowsAsItsGlyph) {
