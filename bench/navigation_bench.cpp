@@ -1,0 +1,163 @@
+// First, Previous and Last, and start-up, on a 20 KB catalog beside a 200 MB one. The moves read a
+// few hundred bytes around their target, so both columns should show the same times.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/catalog_generator.h"
+#include "catalog/navigation.h"
+#include "catalog/records.h"
+#include "platform/catalog_file.h"
+#include "platform/console.h"
+#include "platform/run_error.h"
+
+namespace {
+
+struct CatalogSize {
+  const char* label;
+  int64_t bytes;
+  std::string path;
+};
+
+CatalogSize catalogSizes[] = {{"20 KB", 20 * 1024, {}}, {"200 MB", int64_t{200} * 1024 * 1024, {}}};
+
+// Opens the catalog and reads its first record, as start-up does.
+void openCatalog(const CatalogSize& size) {
+  openForReading(size.path.c_str());
+  fileLength = static_cast<float>(fileSize());
+  clearRecord();
+  readRecord();
+}
+
+void runFirst(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  showLastRecord();
+  for (auto _ : state) {
+    showFirstRecord();
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+}
+
+// Previous from the last record, each time from the same state: Previous starts afresh from
+// recordPosition and the image name, whatever the file position.
+void runPrevious(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  showLastRecord();
+  const float lastPosition = recordPosition;
+  const std::string lastName = currentRecord.imageName;
+  for (auto _ : state) {
+    recordPosition = lastPosition;
+    currentRecord.imageName = lastName;
+    showPreviousRecord();
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+  state.counters["strides"] = std::round((lastPosition - seekTarget) / -backwardStride);
+}
+
+void runLast(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  for (auto _ : state) {
+    showLastRecord();
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+}
+
+void runStartUp(benchmark::State& state, const CatalogSize& size) {
+  for (auto _ : state) {
+    openCatalog(size);
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+  closeFile();
+}
+
+// Passes the runs on to the console and keeps each one's time per iteration for the table.
+class TableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        microseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> microseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  std::string pattern = (std::filesystem::temp_directory_path() / "velmar-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path directory = pattern;
+  int status = 0;
+  // Both catalogs end in the same records, so Previous and Last do the same work on each.
+  const std::string tailPath = (directory / "tail.dat").string();
+  if (!writeCatalog(tailPath, 4096, "", 11)) status = 1;
+  std::string tail;
+  if (std::FILE* in = std::fopen(tailPath.c_str(), "rb")) {
+    char block[4096];
+    for (std::size_t count; (count = std::fread(block, 1, sizeof block, in)) > 0;)
+      tail.append(block, count);
+    std::fclose(in);
+  }
+  for (auto& size : catalogSizes) {
+    size.path =
+        (directory / (std::string("catalog-") + std::to_string(size.bytes) + ".dat")).string();
+    bool written = writeCatalog(size.path, size.bytes - static_cast<int64_t>(tail.size()), "", 7);
+    if (std::FILE* out = written ? std::fopen(size.path.c_str(), "ab") : nullptr) {
+      written = std::fwrite(tail.data(), 1, tail.size(), out) == tail.size();
+      written = std::fclose(out) == 0 && written;
+    } else {
+      written = false;
+    }
+    if (!written || tail.empty()) {
+      std::fprintf(stderr, "cannot write %s\n", size.path.c_str());
+      status = 1;
+    }
+  }
+
+  const std::pair<const char*, void (*)(benchmark::State&, const CatalogSize&)> actions[] = {
+      {"First", runFirst}, {"Previous", runPrevious}, {"Last", runLast}, {"StartUp", runStartUp}};
+  if (status == 0) {
+    for (const auto& [name, action] : actions)
+      for (const auto& size : catalogSizes)
+        benchmark::RegisterBenchmark((std::string(name) + "/" + size.label).c_str(), action, size)
+            ->Unit(benchmark::kMicrosecond);
+    TableReporter reporter;
+    try {
+      benchmark::RunSpecifiedBenchmarks(&reporter);
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "catalog error %d\n", error.errorCode);
+      status = 1;
+    }
+    std::printf("\n%-10s %12s %12s %8s   (microseconds per action, page cache warm)\n", "action",
+                catalogSizes[0].label, catalogSizes[1].label, "ratio");
+    for (const auto& [name, action] : actions) {
+      const auto small =
+          reporter.microseconds.find(std::string(name) + "/" + catalogSizes[0].label);
+      const auto large =
+          reporter.microseconds.find(std::string(name) + "/" + catalogSizes[1].label);
+      if (small == reporter.microseconds.end() || large == reporter.microseconds.end()) continue;
+      std::printf("%-10s %12.2f %12.2f %7.2fx\n", name, small->second, large->second,
+                  large->second / small->second);
+    }
+    for (const auto& size : catalogSizes)
+      std::printf("%-10s %s catalog: %jd bytes\n", "", size.label,
+                  static_cast<intmax_t>(std::filesystem::file_size(size.path)));
+  }
+
+  closeFile();
+  std::error_code ignored;
+  std::filesystem::remove_all(directory, ignored);
+  benchmark::Shutdown();
+  return status;
+}
