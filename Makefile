@@ -17,5 +17,9 @@ run: all
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Builds Release with the benchmarks and prints the table of performance figures.
+bench:
+	python3 bench/run.py
+
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Builds velmar and its benchmarks in Release, generates a 200 MB catalog and prints one table of
+figures, each beside its reference measured in the same run.
+
+  python3 bench/run.py            (or: make bench)
+
+Figures: search to a hit near the end beside grep; First, Previous, Last and start-up on the
+200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
+seconds in a terminal; bytes sent to the terminal for one Next and for a full redraw.
+"""
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.path.join(ROOT, "build-bench")
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402
+
+HIT = "quartzite obelisk"
+
+
+def build():
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
+                    "-DVELMAR_BENCH=ON", "-DVELMAR_TESTS=OFF"], check=True,
+                   stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count() or 2)], check=True,
+                   stdout=subprocess.DEVNULL)
+
+
+def navigation_figures():
+    """Microseconds per action on the 20 KB and the 200 MB catalog, from the navigation bench."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([os.path.join(BUILD, "navigation_bench"), "--benchmark_out=" + out.name,
+                        "--benchmark_out_format=json", "--benchmark_min_time=0.2"],
+                       check=True, stdout=subprocess.DEVNULL)
+        runs = json.load(open(out.name))["benchmarks"]
+    figures = {}
+    for run in runs:
+        action, size = run["name"].split("/", 1)
+        figures[(action, size)] = run["real_time"]  # microseconds
+    return figures
+
+
+def search_figures(catalog):
+    """Our search time, grep's and their ratio on the big catalog, from the search bench."""
+    result = subprocess.run([os.path.join(BUILD, "search_bench"), catalog, HIT],
+                            check=True, capture_output=True, text=True)
+    figures = {}
+    for line in result.stdout.splitlines():
+        match = re.match(r"^(\w[\w ]*\w)\s*=\s*([0-9.]+)", line)
+        if match:
+            figures[match.group(1)] = float(match.group(2))
+    return figures, result.stdout
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def peak_resident_kb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def terminal_figures(catalog_path, idle_seconds):
+    """Runs the program in tmux on the catalog: bytes for the first frame and for one Next, idle
+    CPU, and peak memory after Last, Previous, First and a search to the end."""
+    session = harness.Session(os.path.join(BUILD, "velmar"), catalog=None)
+    os.symlink(catalog_path, os.path.join(session.directory, "VELMAR.DAT"))
+    figures = {}
+    with session:
+        session.wait_for_text(3, 9, "VELMAR CATALOG", timeout=20)
+        first_frame = len(session.settled_output())
+        session.send("Right")
+        after_next = len(session.settled_output())
+        figures["redraw bytes"] = first_frame
+        figures["next bytes"] = after_next - first_frame
+        pid = session.program_pid()
+        if idle_seconds:
+            ticks = cpu_ticks(pid)
+            time.sleep(idle_seconds)
+            figures["idle cpu %"] = 100.0 * (cpu_ticks(pid) - ticks) / os.sysconf("SC_CLK_TCK") \
+                / idle_seconds
+        for key in ("Down", "Left", "Up"):
+            session.send(key)
+            session.settled_output()
+        session.send("f")
+        session.send_text(HIT)
+        session.send("Enter")
+        session.wait_for(lambda: "Searching" not in session.row(25), timeout=120,
+                         what="the search to end")
+        figures["peak rss kb"] = peak_resident_kb(pid)
+        session.send("q")
+        session.wait_exit(timeout=10)
+    return figures
+
+
+def main():
+    if not shutil.which("tmux"):
+        sys.exit("bench: tmux is needed for the terminal figures")
+    build()
+    directory = tempfile.mkdtemp(prefix="velmar-bench-")
+    try:
+        small = os.path.join(directory, "small.dat")
+        large = os.path.join(directory, "large.dat")
+        generate = os.path.join(BUILD, "generate_catalog")
+        subprocess.run([generate, small, str(20 * 1024), HIT], check=True)
+        subprocess.run([generate, large, str(200 * 1024 * 1024), HIT], check=True)
+        navigation = navigation_figures()
+        search, search_text = search_figures(large)
+        terminal_small = terminal_figures(small, idle_seconds=10)
+        terminal_large = terminal_figures(large, idle_seconds=0)
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+    rows = []
+    rows.append(("search to a hit near the end (200 MB), ms", search.get("velmar ms"),
+                 "grep -c -F -i", search.get("grep ms"), "ratio %.2f (goal <= 1.5)"
+                 % (search.get("velmar ms", 0) / max(search.get("grep ms", 1e-9), 1e-9))))
+    for action in ("Last", "Previous", "First", "StartUp"):
+        small_us = navigation.get((action, "20 KB"))
+        large_us = navigation.get((action, "200 MB"))
+        rows.append(("%s on 200 MB, us" % action, large_us, "same on 20 KB", small_us,
+                     "ratio %.2f (goal ~1)" % (large_us / small_us) if small_us else ""))
+    rows.append(("peak resident memory on 200 MB, KB", terminal_large["peak rss kb"],
+                 "same on 20 KB", terminal_small["peak rss kb"], "goal < 8192, flat"))
+    rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
+                 "goal < 1"))
+    rows.append(("bytes sent for one Next", terminal_small["next bytes"],
+                 "for a full redraw", terminal_small["redraw bytes"],
+                 "ratio %.3f" % (terminal_small["next bytes"] / terminal_small["redraw bytes"])))
+
+    print()
+    print("%-45s %12s   %-18s %12s   %s" % ("figure", "velmar", "reference", "value", "note"))
+    print("-" * 110)
+    for name, ours, reference, theirs, note in rows:
+        print("%-45s %12s   %-18s %12s   %s" % (
+            name, "-" if ours is None else "%.2f" % ours if isinstance(ours, float) else ours,
+            reference, "" if theirs is None else
+            "%.2f" % theirs if isinstance(theirs, float) else theirs, note))
+    print()
+    print(search_text.strip())
+
+
+if __name__ == "__main__":
+    main()
