@@ -1,6 +1,61 @@
 #include "catalog/search.h"
 
+#include "catalog/line_entry.h"
+#include "catalog/records.h"
+#include "catalog/search_scan.h"
+#include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/terminal.h"
+#include "screens/catalog_form.h"
 
-void findRecord() { beep(); }
-void findNextRecord() { beep(); }
+namespace {
+
+constexpr std::string_view searchingMessage = "Searching...";
+constexpr std::string_view notFoundMessage = "Not Found.  Press any key to continue...";
+
+constexpr int blinkingLightGrey = 23;
+
+}  // namespace
+
+void findRecord() {
+  clearStatusLine();
+  moveCursor(25, 5);
+  searchText = promptForText(findPrompt);
+  if (searchText.empty()) return;
+  clearRecord();
+  searchForward();
+}
+
+void findNextRecord() {
+  if (searchText.empty()) {
+    findRecord();
+    return;
+  }
+  clearRecord();
+  searchForward();
+}
+
+void searchForward() {
+  clearStatusLine();
+  setColors(blinkingLightGrey, 1);
+  moveCursor(25, 5);
+  writeText(searchingMessage);
+  setColors(7, 1);
+  for (char& c : searchText) c = upperCase(c);
+  presentScreen();  // the scan does not look at the keyboard, so nothing else shows it meanwhile
+  if (scanForText(searchText) == ScanEnd::found) {
+    clearStatusLine();
+    showRecord();
+    return;
+  }
+  playTone(1000, 3.0);
+  playTone(500, 3.0);
+  moveCursor(25, 5);
+  writeText(notFoundMessage);
+  waitForKey();
+  seekPosition(1);
+  clearStatusLine();
+  clearRecord();
+  readRecord();
+  showRecord();
+}

@@ -1,10 +1,20 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 // The text entered last at the Find prompt; upper-cased by the first search with it.
 inline std::string searchText;
 
-// F: asks for a search text on row 25 and searches forward for it.
+// The Find prompt: "Find", a blank, the right-pointing triangle (code 16) and a blank.
+inline constexpr std::string_view findPrompt = "Find \x10 ";
+static_assert(findPrompt.size() == 7);
+
+// F: asks for a search text on row 25 and searches forward for it. An empty entry searches
+// nothing and leaves the record on screen.
 void findRecord();
 // N: searches forward again for searchText, or asks first when there is none.
 void findNextRecord();
+// Upper-cases searchText and shows the first record after the reading position that holds it in
+// a line, marker lines included; the file is then just after that record's marker line. When the
+// file ends first: two tones, a message, a key, and the first record.
+void searchForward();

@@ -84,6 +84,22 @@ bool fillBuffer() {
   }
 }
 
+std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
+  requireOpen();
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t got = ::pread(catalogFile.descriptor, destination + done, count - done,
+                                offset + static_cast<int64_t>(done));
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      raise(errors::deviceIoError);
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
 bool atEnd() {
   requireOpen();
   if (catalogFile.stopped) return true;

@@ -51,3 +51,6 @@ void closeFile();
 // Makes at least one byte available at buffer[bufferIndex] unless the file has no more; returns
 // false at the physical end of the file (0x1A is not looked at).
 bool fillBuffer();
+// Copies up to `count` bytes from 0-based file offset `offset` into `destination`, leaving the
+// reading position and its buffer alone; returns how many came (fewer only at the file's end).
+std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count);

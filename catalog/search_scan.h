@@ -1,0 +1,38 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The scan of a search: reads the catalog onward from the reading position, one record at a
+// time, until a record holds the search text in one of its lines, marker line included.
+//
+// Both scans below expect `text` in upper case and leave the same state behind:
+//  - found: the record that holds the text is in currentRecord, stored line by line as
+//    readRecord stores it, recordPosition belongs to it (or to the last record before it that had
+//    a line 1), and the reading position is just after its marker line;
+//  - not found: recordPosition is as after reading every line up to the end, and the file stands
+//    at the end of its readable data; the fields of currentRecord are left undefined, since the
+//    caller reads the first record anew.
+// A read that fails (a line over textLimit, say) raises its RunError with the record, its
+// position and the reading position as they are at that line.
+
+enum class ScanEnd { found, notFound };
+
+// The straightforward scan: one readLine after another, each upper-cased and searched.
+ScanEnd scanLineByLine(std::string_view text);
+
+// The block scan's buffer: it searches blockBytes per read, and holds lookAhead bytes more for
+// what crosses the block's end (the rest of a hit, the end of a marker line, vector loads).
+// A look-ahead shorter than a line is slower (the record is read line by line) but as exact;
+// it is never taken below 1152 bytes.
+struct ScanSizes {
+  std::size_t blockBytes = std::size_t{1} << 20;
+  std::size_t lookAhead = 36 * 1024;
+};
+
+// The same scan over large blocks: each block is searched whole for the text (letters a to z
+// folded), and lines are looked at only around a hit and around marker lines. Where a block holds
+// something the whole-block search cannot follow exactly (NUL, 0x1A, a CR that is text, a line
+// that may pass textLimit), those records are read line by line instead. The sizes are a
+// parameter so that tests can put block ends everywhere.
+ScanEnd scanForText(std::string_view text, ScanSizes sizes = {});

@@ -1,0 +1,276 @@
+#include "catalog/line_entry.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "tests/test_support.h"
+
+// Shown when an expectation fails.
+void PrintTo(const LineEntry& e, std::ostream* out) {
+  *out << testing::PrintToString(e.text) << " cursor " << e.cursor << (e.insertMode ? " insert" : "");
+}
+void PrintTo(const EntryStep& step, std::ostream* out) {
+  PrintTo(step.entry, out);
+  *out << " effect " << static_cast<int>(step.effect);
+}
+
+namespace {
+
+using Effect = EntryEffect;
+
+LineEntry entry(std::string text, std::size_t cursor, bool insertMode = false) {
+  return {std::move(text), cursor, insertMode};
+}
+
+const std::string longest(longestEntry, 'x');
+
+TEST(LineEditor, EachKeyOfTheTableChangesTheLineAsItShould) {
+  struct Case {
+    const char* name;
+    LineEntry before;
+    std::string key;
+    LineEntry after;
+    Effect effect = Effect::none;
+  };
+  const Case cases[] = {
+      // Typing
+      {"a character into an empty line", entry("", 0), "a", entry("a", 1)},
+      {"overwrite replaces the character under the cursor", entry("abc", 1), "X", entry("aXc", 2)},
+      {"overwrite at the end adds", entry("ab", 2), "c", entry("abc", 3)},
+      {"insert puts it in before the cursor", entry("abc", 1, true), "X", entry("aXbc", 2, true)},
+      {"a code page 437 character", entry("caf", 3), "\x82", entry("caf\x82", 4)},
+      {"Ctrl+A types code 1", entry("", 0), "\x01", entry("\x01", 1)},
+      {"Ctrl+Z types code 26", entry("", 0), "\x1A", entry("\x1A", 1)},
+      {"the 256th character is refused", entry(longest, 255), "y", entry(longest, 255), Effect::beep},
+      {"also in insert mode", entry(longest, 3, true), "y", entry(longest, 3, true), Effect::beep},
+      {"overwriting a full line is fine", entry(longest, 3), "y",
+       entry("xxxy" + longest.substr(4), 4)},
+      // Deleting
+      {"Backspace deletes left of the cursor", entry("abc", 2, true), "\b", entry("ac", 1, true)},
+      {"Backspace at the first place deletes under it", entry("abc", 0), "\b", entry("bc", 0)},
+      {"Backspace on an empty line", entry("", 0), "\b", entry("", 0)},
+      {"Del deletes under the cursor", entry("abc", 1, true), scanKey(83), entry("ac", 1, true)},
+      {"Del at the end", entry("abc", 3), scanKey(83), entry("abc", 3)},
+      {"Ctrl+End deletes to the end", entry("abcdef", 2, true), scanKey(117), entry("ab", 2)},
+      {"Ctrl+E likewise", entry("abcdef", 2), "\x05", entry("ab", 2)},
+      {"Esc empties the line", entry("abc", 2, true), "\x1b", entry("", 0)},
+      {"Ctrl+U likewise", entry("abc", 2), "\x15", entry("", 0)},
+      // Moving
+      {"Left", entry("abc", 2, true), scanKey(75), entry("abc", 1)},
+      {"Left at the start", entry("abc", 0), scanKey(75), entry("abc", 0)},
+      {"Ctrl+] is Left", entry("abc", 2), "\x1d", entry("abc", 1)},
+      {"Right", entry("abc", 1, true), scanKey(77), entry("abc", 2)},
+      {"Right at the end adds a blank", entry("abc", 3), scanKey(77), entry("abc ", 4)},
+      {"Right at the end of a full line", entry(longest, 255), scanKey(77), entry(longest, 255),
+       Effect::beep},
+      {"Ctrl+\\ is Right", entry("abc", 1), "\x1c", entry("abc", 2)},
+      {"Home", entry("abc", 2, true), scanKey(71), entry("abc", 0)},
+      {"Ctrl+K is Home", entry("abc", 2), "\x0b", entry("abc", 0)},
+      {"End", entry("abc", 1, true), scanKey(79), entry("abc", 3)},
+      {"Ctrl+N is End", entry("abc", 1), "\x0e", entry("abc", 3)},
+      // Words: runs of A-Z, a-z and 0-9
+      {"Ctrl+Left from the end", entry("one two  three", 14, true), scanKey(115),
+       entry("one two  three", 9)},
+      {"Ctrl+Left from a word's start", entry("one two  three", 9), scanKey(115),
+       entry("one two  three", 4)},
+      {"Ctrl+Left inside a word", entry("one two", 5), scanKey(115), entry("one two", 4)},
+      {"Ctrl+Left with no word before", entry("  one", 2), scanKey(115), entry("  one", 0)},
+      {"Ctrl+B is Ctrl+Left", entry("one two", 7), "\x02", entry("one two", 4)},
+      {"an accented letter is no word character", entry("ab\x82" "cd", 5), "\x02",
+       entry("ab\x82" "cd", 3)},
+      {"Ctrl+Right", entry("one, two", 1, true), scanKey(116), entry("one, two", 5)},
+      {"Ctrl+Right with no word after", entry("one two", 4), scanKey(116), entry("one two", 7)},
+      {"Ctrl+F is Ctrl+Right", entry("one 2nd", 0), "\x06", entry("one 2nd", 4)},
+      // Tab: blanks up to a multiple of 8
+      {"Tab from the start", entry("", 0), "\t", entry("        ", 8)},
+      {"Tab from 3", entry("abc", 3, true), "\t", entry("abc     ", 8, true)},
+      {"Tab from a multiple of 8 goes to the next", entry("abcdefgh", 8), "\t",
+       entry("abcdefgh        ", 16)},
+      {"Tab overwrites", entry("abcdefghij", 2), "\t", entry("ab      ij", 8)},
+      {"Tab inserts", entry("abc", 1, true), "\t", entry("a       bc", 8, true)},
+      {"Tab stops at the limit", entry(longest.substr(0, 252), 252), "\t",
+       entry(longest.substr(0, 252) + "   ", 255), Effect::beep},
+      // Modes and the end of the entry
+      {"Ins", entry("abc", 1), scanKey(82), entry("abc", 1, true)},
+      {"Ins again", entry("abc", 1, true), scanKey(82), entry("abc", 1)},
+      {"Ctrl+R is Ins", entry("abc", 1), "\x12", entry("abc", 1, true)},
+      {"Enter accepts", entry("abc", 1, true), "\r", entry("abc", 1), Effect::accept},
+      {"Ctrl+J ends insert mode only", entry("abc", 1, true), "\n", entry("abc", 1)},
+      {"Ctrl+C abandons", entry("abc", 1), "\x03", entry("abc", 1), Effect::abandon},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EntryStep step = editLine(c.before, c.key);
+    EXPECT_EQ(step.entry, c.after);
+    EXPECT_EQ(step.effect, c.effect);
+  }
+}
+
+TEST(LineEditor, TypesTheControlCharactersThatAreText) {
+  for (const int code : {1, 4, 15, 16, 17, 19, 22, 23, 24, 25, 26, 32, 127, 255}) {
+    SCOPED_TRACE(code);
+    const std::string key(1, static_cast<char>(code));
+    EXPECT_EQ(editLine(entry("", 0), key), (EntryStep{entry(key, 1), Effect::none}));
+  }
+}
+
+TEST(LineEditor, RefusesSomeKeysWithABeepAndIgnoresTheRestSilently) {
+  const std::vector<std::string> beeping = {
+      scanKey(72),  scanKey(80),  scanKey(119), scanKey(118),  // Up Down Ctrl+Home Ctrl+PgDn
+      scanKey(16),  scanKey(25),  scanKey(30),  scanKey(38),   // Alt+Q Alt+P Alt+A Alt+L
+      scanKey(44),  scanKey(50),  scanKey(84),  scanKey(93),   // Alt+Z Alt+M Shift+F1 Shift+F10
+      scanKey(94),  scanKey(103), scanKey(104), scanKey(113),  // Ctrl+F1 Ctrl+F10 Alt+F1 Alt+F10
+      scanKey(135), scanKey(138), scanKey(140), scanKey(3),    // Shift+F11 Ctrl+F12 Alt+F12 Ctrl+2
+      "\x1e",       "\x07",       "\x0c",       "\x1f",        // Ctrl+6 Ctrl+G Ctrl+L Ctrl+minus
+      keyWithoutCode,                                          // no code page 437 code
+  };
+  const std::vector<std::string> silent = {
+      "\x14",       scanKey(59),  scanKey(68),  scanKey(133),  // Ctrl+T F1 F10 F11
+      scanKey(134), scanKey(73),  scanKey(81),  scanKey(120),  // F12 PgUp PgDn Alt+1
+      scanKey(129), scanKey(132), scanKey(76),  scanKey(1),    // Alt+0 Ctrl+PgUp keypad 5 Alt+Esc
+  };
+  for (const bool insertMode : {false, true}) {
+    const LineEntry before = entry("abc", 1, insertMode);
+    for (const auto& key : beeping) {
+      SCOPED_TRACE(testing::PrintToString(key));
+      EXPECT_EQ(editLine(before, key), (EntryStep{before, Effect::beep}));
+    }
+    for (const auto& key : silent) {
+      SCOPED_TRACE(testing::PrintToString(key));
+      EXPECT_EQ(editLine(before, key), (EntryStep{before, Effect::none}));
+    }
+  }
+}
+
+TEST(LineParser, TakesOneFieldFromTheLine) {
+  struct Case {
+    std::string line;
+    std::optional<std::string> field;  // nullopt: rejected
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"     ", ""},
+      {"abc", "abc"},
+      {"   a b c   ", "a b c"},
+      {"'PA", "'PA"},
+      {"ab\"c", "ab\"c"},
+      {"\"\"", ""},
+      {"  \"\"  ", ""},
+      {"\" a, b \"", " a, b "},
+      {"\"unclosed, to the end  ", "unclosed, to the end  "},
+      {"  \"quoted\"   ", "quoted"},
+      {"a,b", std::nullopt},
+      {",", std::nullopt},
+      {"abc,  ", std::nullopt},
+      {"ab\"c,\"", std::nullopt},
+      {"\"abc\"x", std::nullopt},
+      {"\"abc\" ,", std::nullopt},
+      {"\"a\"\"b\"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(parseEntry(c.line), c.field);
+  }
+}
+
+class PromptTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    resetConsole();
+    setColors(7, 1);
+    clearScreen();
+    // Rows to watch scrolling by: row n holds "row n".
+    for (int row = 1; row <= 24; ++row) {
+      moveCursor(row, 1);
+      writeText("row " + std::to_string(row));
+    }
+    moveCursor(25, 5);
+  }
+
+  static void type(std::string_view text) {
+    for (const char c : text) console.keys.emplace_back(1, c);
+  }
+};
+
+TEST_F(PromptTest, EchoesTheLineAfterThePromptAndHidesTheCursorAtEnter) {
+  type("abcd");
+  queueKeys({scanKey(75), scanKey(75), scanKey(82), "X", "\b", "\b", scanKey(79), "\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), "acd");
+  EXPECT_EQ(rowText(25).substr(4, 12), "Find \x10 acd  ");
+  EXPECT_EQ(cellAt(25, 12), (Cell{'a', 7, 1, false}));
+  EXPECT_FALSE(console.cursorVisible);
+  EXPECT_EQ(console.column, 15) << "Enter writes no line end";
+  EXPECT_EQ(rowText(1).substr(0, 6), "row 1 ");
+}
+
+TEST_F(PromptTest, ShowsTheCursorAtItsPlaceInTheShapeOfTheMode) {
+  struct Case {
+    std::initializer_list<std::string> keys;
+    int column;
+    CursorShape shape;
+  };
+  const Case cases[] = {
+      {{}, 12, CursorShape::underline},
+      {{"a", "b", scanKey(75)}, 13, CursorShape::underline},
+      {{"a", "b", scanKey(75), scanKey(82)}, 13, CursorShape::halfBlock},
+      {{scanKey(82), "a", scanKey(71)}, 12, CursorShape::underline},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    queueKeys(c.keys);
+    // The keys run out while the entry waits for the next one.
+    EXPECT_THROW(promptForText("Find \x10 "), InputClosed);
+    EXPECT_TRUE(console.cursorVisible);
+    EXPECT_EQ(console.cursorShape, c.shape);
+    EXPECT_EQ(console.row, 25);
+    EXPECT_EQ(console.column, c.column);
+  }
+}
+
+TEST_F(PromptTest, TextPastColumn80WrapsAndScrollsTheRowsAbove) {
+  // From column 12 of row 25: characters 1-69 fill row 25, the 70th takes a line end, which
+  // scrolls rows 1-24, and goes on at row 24; the 150th scrolls once more.
+  std::string text;
+  for (int i = 0; i < 150; ++i) text += static_cast<char>('A' + i % 26);
+  type(text.substr(0, 69));
+  EXPECT_THROW(promptForText("Find \x10 "), InputClosed);
+  EXPECT_EQ(rowText(25).substr(11), text.substr(0, 69));
+  EXPECT_EQ(rowText(1).substr(0, 6), "row 1 ") << "nothing scrolled yet";
+  EXPECT_EQ(console.column, 80) << "the cursor shows in column 80 meanwhile";
+
+  SetUp();
+  type(text);
+  queueKeys({"\b", "\b", "\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), text.substr(0, 148));
+  EXPECT_EQ(rowText(25).substr(11), text.substr(0, 69));
+  EXPECT_EQ(rowText(23), text.substr(69, 79) + " ") << "the 149th is blanked";
+  EXPECT_EQ(rowText(24).substr(0, 2), "  ") << "and the 150th";
+  EXPECT_EQ(rowText(1).substr(0, 6), "row 3 ");
+  EXPECT_EQ(rowText(22).substr(0, 7), "row 24 ");
+  EXPECT_EQ(console.row, 23);
+  EXPECT_EQ(console.column, 80);
+}
+
+TEST_F(PromptTest, RefusedKeysBeepAndTheLineStopsAt255Characters) {
+  type(std::string(256, 'q'));
+  queueKeys({scanKey(72), "\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), std::string(255, 'q'));
+  EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}, {0, 0.0}}));
+}
+
+TEST_F(PromptTest, ARejectedLineIsAnsweredAndTheEntryBeginsAgain) {
+  type("a,b");
+  queueKeys({"\r"});
+  type("  ok  ");
+  queueKeys({"\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), "ok");
+  EXPECT_EQ(rowText(23).substr(0, 16), "Redo from start ");
+  EXPECT_EQ(rowText(24).substr(0, 14), "Find \x10   ok   ");
+  EXPECT_EQ(rowText(25).substr(4, 11), "Find \x10 a,b ");
+  EXPECT_EQ(rowText(22).substr(0, 7), "row 24 ") << "two line ends scrolled the rows above";
+}
+
+}  // namespace

@@ -1,0 +1,590 @@
+#include "catalog/search.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalog/command_loop.h"
+#include "catalog/program.h"
+#include "catalog/search_scan.h"
+#include "screens/catalog_form.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+const std::vector<Sound> notFoundTones = {{1000, 3.0}, {500, 3.0}};
+const std::string notFoundMessage = "Not Found.  Press any key to continue...";
+
+std::vector<std::string> fieldsOf(const CatalogRecord& record) {
+  std::vector<std::string> fields = {record.imageName, record.libraryName, record.title};
+  fields.insert(fields.end(), record.descriptionLines.begin(), record.descriptionLines.end());
+  return fields;
+}
+
+// One key per character, as typed.
+std::vector<std::string> typed(std::string_view text) {
+  std::vector<std::string> keys;
+  for (const char c : text) keys.emplace_back(1, c);
+  return keys;
+}
+
+class SearchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramState(); }
+  void TearDown() override { closeFile(); }
+
+  // The state start-up leaves: the form drawn and the first record shown.
+  void start(std::string_view bytes) {
+    directory.write("VELMAR.DAT", bytes);
+    startUp();
+  }
+
+  // Types `entry` and Enter at the Find prompt; `after` waits in the keyboard behind them.
+  void queueEntry(std::string_view entry, std::initializer_list<std::string> after = {}) {
+    for (auto& key : typed(entry)) console.keys.push_back(key);
+    console.keys.push_back("\r");
+    for (const auto& key : after) console.keys.push_back(key);
+  }
+
+  // F with `entry` typed; a key waits for a Not Found message.
+  void find(std::string_view entry) {
+    queueEntry(entry, {" "});
+    findRecord();
+  }
+
+  std::string shownImageName() { return rowText(6).substr(17, 10); }
+
+  ScratchDirectory directory;
+};
+
+// A record whose line `lineNumber` (1 is the image name, and past 11 lines are not shown) holds
+// the needle, between two records without it.
+std::string needleInLine(int lineNumber) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 14; ++i) lines.push_back(i == 1 ? "IMG02" : "line " + std::to_string(i));
+  lines[static_cast<std::size_t>(lineNumber - 1)] += " the Needle here";
+  std::string bytes = catalogOf({{"IMG01", "first"}});
+  for (const auto& line : lines) bytes += line + "\r\n";
+  return bytes + "'PA\r\n" + catalogOf({{"IMG03", "third"}});
+}
+
+TEST_F(SearchTest, FindsTheTextInAnyLineOfTheNextRecordThatHoldsIt) {
+  for (int lineNumber = 1; lineNumber <= 14; ++lineNumber) {
+    SCOPED_TRACE(lineNumber);
+    resetProgramState();
+    const std::string bytes = needleInLine(lineNumber);
+    start(bytes);
+    find("needle");
+    EXPECT_EQ(searchText, "NEEDLE");
+    EXPECT_EQ(currentRecord.imageName.substr(0, 5), "IMG02");
+    EXPECT_EQ(currentRecord.descriptionLines[7].substr(0, 7), "line 11");
+    const auto record2 = bytes.find("IMG02");
+    EXPECT_EQ(recordPosition, static_cast<float>(bytes.find("\r\n", record2) + 3));
+    EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.find("IMG03")) + 1);
+    EXPECT_EQ(shownImageName().substr(0, 5), "IMG02");
+    EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' ')) << "status line cleared";
+    EXPECT_TRUE(console.sounds.empty());
+    EXPECT_EQ(console.keys.size(), 1u) << "no key was waited for";
+  }
+}
+
+TEST_F(SearchTest, MarkerLinesAreSearchedForTheRecordTheyClose) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> fields;  // of the record found
+    const char* next;                 // the line after its marker line
+  };
+  const Case cases[] = {
+      {"hit in the marker line of the current record is not searched again",
+       "IMG01\r\n'PA needle\r\nIMG02\r\n'pa NEEDLE\r\nIMG03\r\n'PA\r\n",
+       {"IMG02", "", "", "", "", "", "", "", "", "", ""},
+       "IMG03"},
+      {"a marker line alone is an empty record",
+       "IMG01\r\n'PA\r\nIMG02\r\nlib\r\n'PA\r\n'Pa needle\r\nIMG04\r\n'PA\r\n",
+       {"", "", "", "", "", "", "", "", "", "", ""},
+       "IMG04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    start(c.bytes);
+    find("needle");
+    EXPECT_EQ(fieldsOf(currentRecord), c.fields);
+    EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find(c.next)) + 1);
+  }
+  // The empty record belongs to the position of the record before it.
+  EXPECT_EQ(recordPosition, static_cast<float>(std::string("IMG01\r\n'PA\r\nIMG02\r\n").size() + 1));
+}
+
+TEST_F(SearchTest, FoldsTheLettersAToZOnly) {
+  // \x82 is a small e with acute accent, \x90 its capital.
+  const std::string bytes =
+      catalogOf({{"IMG01"}, {"IMG02", "Harbour LIGHTS"}, {"IMG03", "caf\x90"}, {"IMG04", "caf\x82"}});
+  struct Case {
+    std::string entry;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"harbour lights", "IMG02"},
+      {"HARBOUR", "IMG02"},
+      {"hArBoUr LiGhTs", "IMG02"},
+      {"caf\x82", "IMG04"},  // the small accented letter does not find its capital
+      {"CAF\x90", "IMG03"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    resetProgramState();
+    start(bytes);
+    find(c.entry);
+    EXPECT_EQ(currentRecord.imageName, c.found);
+  }
+}
+
+TEST_F(SearchTest, NotFoundPlaysTwoTonesWaitsForAKeyAndShowsTheFirstRecord) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int nextsFirst;  // Next actions before the search
+  };
+  const Case cases[] = {
+      {"text nowhere", catalogOf({{"IMG01"}, {"IMG02"}, {"IMG03"}}), 0},
+      {"only in the current record", catalogOf({{"IMG01", "needle"}, {"IMG02"}, {"IMG03"}}), 0},
+      {"only in the first record, searched from the second",
+       catalogOf({{"IMG01", "needle"}, {"IMG02"}, {"IMG03"}}), 1},
+      {"after the last marker line", catalogOf({{"IMG01"}, {"IMG02"}}) + "IMG03\r\nneedle\r\n", 0},
+      {"from the last record: nothing is read", catalogOf({{"IMG01", "needle"}, {"IMG02"}}), 1},
+      {"behind a 0x1A", catalogOf({{"IMG01"}, {"IMG02"}}) + "\x1A" + catalogOf({{"needle"}}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    start(c.bytes);
+    for (int i = 0; i < c.nextsFirst; ++i) showNextRecord();
+    queueEntry("needle", {" ", "Q"});
+    findRecord();
+    EXPECT_EQ(console.sounds, notFoundTones);
+    EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' '));
+    EXPECT_EQ(std::vector<std::string>(console.keys.begin(), console.keys.end()),
+              std::vector<std::string>{"Q"})
+        << "one key ended the message";
+    EXPECT_EQ(currentRecord.imageName, "IMG01");
+    EXPECT_EQ(shownImageName(), "IMG01     ");
+    EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find("IMG02")) + 1);
+  }
+}
+
+TEST_F(SearchTest, TheNotFoundMessageStandsOnRow25UntilTheKey) {
+  start(catalogOf({{"IMG01"}, {"IMG02"}}));
+  queueEntry("needle");  // no key for the message: the keyboard is gone while it waits
+  EXPECT_THROW(findRecord(), InputClosed);
+  EXPECT_EQ(rowText(25).substr(4, notFoundMessage.size()), notFoundMessage);
+  EXPECT_EQ(cellAt(25, 5), (Cell{'N', 7, 1, false}));
+}
+
+TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
+  // A line over the text limit stops the scan with an error, which leaves row 25 as it was then.
+  start(catalogOf({{"IMG01"}}) + std::string(40000, 'x') + "\r\n'PA\r\n");
+  searchText = "needle";
+  try {
+    searchForward();
+    FAIL() << "the long line raises";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.errorCode, errors::textTooLong);
+  }
+  EXPECT_EQ(rowText(25).substr(4, 14), "Searching...  ");
+  for (int column = 5; column <= 16; ++column)
+    EXPECT_EQ(cellAt(25, column), (Cell{static_cast<uint8_t>("Searching..."[column - 5]), 7, 1, true}));
+  EXPECT_EQ(console.foreground, 7) << "7 on 1 again for what follows";
+  EXPECT_EQ(searchText, "NEEDLE");
+}
+
+TEST_F(SearchTest, FindNextGoesOnFromTheRecordFoundWithTheSameText) {
+  start(catalogOf({{"IMG01"}, {"IMG02", "needle"}, {"IMG03"}, {"IMG04", "a NEEDLE"}, {"IMG05"}}));
+  find("needle");
+  EXPECT_EQ(currentRecord.imageName, "IMG02");
+  queueKeys({" "});
+  findNextRecord();
+  EXPECT_EQ(currentRecord.imageName, "IMG04");
+  EXPECT_TRUE(console.sounds.empty());
+  findNextRecord();
+  EXPECT_EQ(console.sounds, notFoundTones);
+  EXPECT_EQ(currentRecord.imageName, "IMG01");
+  queueKeys({" "});
+  findNextRecord();
+  EXPECT_EQ(currentRecord.imageName, "IMG02") << "from the first record again";
+}
+
+TEST_F(SearchTest, AnEmptyEntrySearchesNothingAndFindNextAsksAgain) {
+  const std::string bytes = catalogOf({{"IMG01"}, {"IMG02", "needle"}});
+  for (const std::string entry : {"", "    ", "\"\"", "  \"\"  "}) {
+    SCOPED_TRACE(entry);
+    resetProgramState();
+    start(bytes);
+    searchText = "OLD";
+    queueEntry(entry);
+    findRecord();
+    EXPECT_EQ(searchText, "");
+    EXPECT_EQ(currentRecord.imageName, "IMG01");
+    EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.find("IMG02")) + 1);
+    EXPECT_EQ(rowText(25).substr(4, 7), "Find \x10 ") << "no Searching... over the prompt";
+    // N with no text shows the prompt again.
+    clearStatusLine();
+    queueEntry("needle");
+    findNextRecord();
+    EXPECT_EQ(currentRecord.imageName, "IMG02");
+  }
+}
+
+TEST_F(SearchTest, QuotedEntriesKeepTheirBlanksAndCommas) {
+  const std::string bytes =
+      catalogOf({{"IMG01"}, {"IMG02", "catalogue"}, {"IMG03", "a cat sat"}, {"IMG04", "x,y"}});
+  struct Case {
+    std::string entry;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"   cat   ", "IMG02"},
+      {"\" cat \"", "IMG03"},
+      {"\"x,y\"", "IMG04"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    resetProgramState();
+    start(bytes);
+    find(c.entry);
+    EXPECT_EQ(currentRecord.imageName, c.found);
+  }
+}
+
+TEST_F(SearchTest, AFoundRecordWithFewerLinesLeavesTheOtherFieldsEmpty) {
+  start(catalogOf({{"IMG01", "lib", "title", "d1", "d2", "d3"}, {"IMG02", "needle"}}));
+  find("needle");
+  EXPECT_EQ(fieldsOf(currentRecord),
+            (std::vector<std::string>{"IMG02", "needle", "", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(rowText(14).substr(6, 66), std::string(66, ' '));
+}
+
+TEST_F(SearchTest, ALongEntryStaysVisibleInColumns75To80AfterTheSearch) {
+  // The whole program: F, 69 characters up to column 80, Enter, a key for Not Found; the menu line
+  // is redrawn over the rest.
+  directory.write("VELMAR.DAT", catalogOf({{"IMG01"}, {"IMG02"}}));
+  console.keys.push_back("F");
+  const std::string entry = std::string(63, 'a') + "uvwxyz";
+  for (auto& key : typed(entry)) console.keys.push_back(key);
+  queueKeys({"\r", " "});
+  runProgram();
+  EXPECT_EQ(console.sounds, notFoundTones);
+  EXPECT_EQ(rowText(25).substr(74, 6), "uvwxyz") << "characters 64 to 69";
+  EXPECT_EQ(rowText(25).substr(4, 12), "  Find Recor");
+  EXPECT_EQ(rowText(24), std::string(catalogFormRows[23].text()) + "   ")
+      << "nothing scrolled";
+}
+
+TEST_F(SearchTest, CtrlCAtThePromptWritesBreakAndEndsTheProgram) {
+  directory.write("VELMAR.DAT", catalogOf({{"IMG01"}, {"IMG02"}}));
+  queueKeys({"F", "a", "b", scanKey(75), "\x03", "Q", "x"});
+  EXPECT_EQ(runProgram(), 130);
+  EXPECT_TRUE(console.keys.empty()) << "the keys typed ahead are dropped";
+  EXPECT_EQ(rowText(25).substr(4, 16), "Find \x10 a*Break* ");
+}
+
+TEST_F(SearchTest, ARejectedEntryIsAskedForAgainTwoRowsHigher) {
+  start(catalogOf({{"IMG01"}, {"IMG02", "x,y"}}));
+  const std::string row3 = rowText(3);
+  queueEntry("x,y");
+  queueEntry("\"x,y\"");
+  findRecord();
+  EXPECT_EQ(rowText(23).substr(0, 16), "Redo from start ");
+  EXPECT_EQ(rowText(24).substr(0, 13), "Find \x10 \"x,y\" ");
+  EXPECT_EQ(rowText(1), row3) << "the form moved up by two rows";
+  EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' ')) << "Searching... was cleared";
+  EXPECT_EQ(currentRecord.imageName, "IMG02");
+  EXPECT_EQ(searchText, "X,Y");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The block scan against the line by line scan, on random catalogs that hold every line rule.
+
+// Words the catalogs are made of and the texts are drawn from; \x82 and \x90 are a small and a
+// capital accented e.
+const std::vector<std::string> vocabulary = {
+    "harbour", "LANTERN", "Meadow", "quill", "zephyr", "a", "don't", "'pa", "caf\x82", "CAF\x90",
+    "x,y",     "PA",      "'",      "Bridge"};
+
+struct RandomCatalog {
+  std::string bytes;
+  std::vector<int64_t> recordStarts;  // reading positions after marker lines, and 1
+};
+
+class CatalogMaker {
+ public:
+  explicit CatalogMaker(uint32_t seed) : random_(seed) {}
+
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  bool chance(int percent) { return pick(1, 100) <= percent; }
+  const std::string& word() {
+    return vocabulary[static_cast<std::size_t>(pick(0, static_cast<int>(vocabulary.size()) - 1))];
+  }
+
+  std::string lineText() {
+    std::string text;
+    if (longLines_ && chance(4))
+      return std::string(static_cast<std::size_t>(pick(32700, 32800)), 'z') + word();
+    const int words = pick(0, 6);
+    for (int i = 0; i < words; ++i) {
+      if (i > 0) text += ' ';
+      text += word();
+      if (chance(3)) text += '\0';             // dropped by the reader
+      if (chance(3)) text += '\n';             // an LF that is text
+      if (chance(2)) text += "\n\r";           // and a CR after it that is text too
+    }
+    return text;
+  }
+
+  std::string lineEnd() {
+    const int roll = pick(1, 100);
+    if (roll <= 80) return "\r\n";
+    if (roll <= 92) return "\r";
+    if (roll <= 96) return "\r\0\n"s;
+    return "\r\r\n";
+  }
+
+  std::string markerLine() {
+    static const std::vector<std::string> markers = {"'PA", "'pa", "'Pa and more", "'pA 'PA",
+                                                     "'\0PA"s, "'PA zephyr"};
+    if (chance(10)) return " 'PA";  // not a marker line
+    if (chance(3)) return "'PA " + std::string(static_cast<std::size_t>(pick(1000, 3000)), 'm');
+    return markers[static_cast<std::size_t>(pick(0, static_cast<int>(markers.size()) - 1))];
+  }
+
+  RandomCatalog make() {
+    RandomCatalog catalog;
+    std::string& bytes = catalog.bytes;
+    large_ = chance(15);
+    longLines_ = !large_ && chance(25);
+    const int records = large_ ? pick(300, 900) : pick(1, 25);
+    for (int r = 0; r < records; ++r) {
+      const int lines = chance(10) ? 0 : pick(1, 15);
+      for (int i = 0; i < lines; ++i) bytes += lineText() + lineEnd();
+      bytes += markerLine() + lineEnd();
+      if (chance(2)) bytes += '\x1A';
+    }
+    if (chance(30)) bytes += lineText() + (chance(50) ? lineEnd() : "");
+    return catalog;
+  }
+
+  std::string text(const std::string& bytes) {
+    const int roll = pick(1, 100);
+    if (roll <= 50) return upper(word());
+    if (roll <= 60) return "'PA";
+    if (roll <= 65) return "ZZZ";
+    if (roll <= 70) return "lower";  // no upper-case copy holds a small letter
+    // A piece of the file itself.
+    const auto from = static_cast<std::size_t>(pick(0, static_cast<int>(bytes.size()) - 1));
+    return upper(bytes.substr(from, static_cast<std::size_t>(pick(1, 6))));
+  }
+
+  static std::string upper(std::string text) {
+    for (char& c : text) c = upperCase(c);
+    return text;
+  }
+
+  std::mt19937 random_;
+  bool large_ = false;      // many records
+  bool longLines_ = false;  // some lines near the text limit
+};
+
+// What a scan left behind.
+struct ScanOutcome {
+  std::string end;  // "found", "not found" or the error number
+  std::vector<std::string> fields;
+  float recordPosition;
+  int64_t position;
+
+  bool operator==(const ScanOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScanOutcome& outcome) {
+  out << outcome.end << " at " << outcome.position << ", recordPosition " << outcome.recordPosition
+      << ", fields:";
+  for (const auto& field : outcome.fields) out << " [" << field.size() << "]";
+  return out;
+}
+
+ScanOutcome scanFrom(int64_t start, const std::function<ScanEnd()>& scan) {
+  CatalogRecord before;
+  before.imageName = "before";
+  before.descriptionLines[7] = "kept";
+  currentRecord = before;
+  recordPosition = 4242.0f;
+  seekPosition(start);
+  ScanOutcome outcome;
+  try {
+    outcome.end = scan() == ScanEnd::found ? "found" : "not found";
+  } catch (const RunError& error) {
+    outcome.end = "error " + std::to_string(error.errorCode);
+  }
+  // The fields are only defined when a record was found, or when a read failed in one.
+  if (outcome.end != "not found") outcome.fields = fieldsOf(currentRecord);
+  outcome.recordPosition = recordPosition;
+  outcome.position = tellPosition();
+  return outcome;
+}
+
+// Block ends everywhere, with the shortest look-ahead (so marker lines often end past the bytes
+// held) and with the one the program uses.
+const ScanSizes scanSizes[] = {{13, 0}, {64, 0}, {1000, 0}, {4093, ScanSizes{}.lookAhead}, {}};
+
+TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
+  resetProgramState();
+  ScratchDirectory directory;
+  int found = 0, notFound = 0, failed = 0;
+  for (uint32_t seed = 1; seed <= 400; ++seed) {
+    CatalogMaker maker(seed);
+    const RandomCatalog catalog = maker.make();
+    directory.write("VELMAR.DAT", catalog.bytes);
+    openForReading("VELMAR.DAT");
+    std::vector<int64_t> starts = {1};
+    // Record starts as Next reaches them, and a few positions anywhere, on an LF too.
+    seekPosition(1);
+    for (int i = 0; i < 4; ++i) {
+      try {
+        readRecord();
+      } catch (const RunError&) {
+        break;
+      }
+      starts.push_back(tellPosition());
+    }
+    for (int i = 0; i < 3; ++i)
+      starts.push_back(maker.pick(1, static_cast<int>(catalog.bytes.size()) + 1));
+    for (const int64_t start : starts) {
+      for (int t = 0; t < 3; ++t) {
+        const std::string text = maker.text(catalog.bytes);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", start " + std::to_string(start) +
+                     ", text of " + std::to_string(text.size()) + ": " + text);
+        const ScanOutcome expected = scanFrom(start, [&] { return scanLineByLine(text); });
+        (expected.end == "found" ? found : expected.end == "not found" ? notFound : failed)++;
+        for (const ScanSizes sizes : scanSizes) {
+          if (catalog.bytes.size() > 100'000 && sizes.blockBytes < 1000) continue;  // too slow
+          SCOPED_TRACE("block of " + std::to_string(sizes.blockBytes) + " + " +
+                       std::to_string(sizes.lookAhead));
+          EXPECT_EQ(scanFrom(start, [&] { return scanForText(text, sizes); }), expected);
+        }
+      }
+    }
+    closeFile();
+  }
+  // The catalogs reach every ending.
+  EXPECT_GT(found, 100);
+  EXPECT_GT(notFound, 100);
+  EXPECT_GT(failed, 10);
+}
+
+TEST(BlockScan, ALineOverTheTextLimitFailsWhereverItStandsBeforeTheHit) {
+  resetProgramState();
+  ScratchDirectory directory;
+  struct Place {
+    const char* name;
+    std::size_t extra;  // bytes the place adds to the line
+    std::function<std::string(const std::string& line)> catalog;
+  };
+  const auto records = [](std::initializer_list<std::string> lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return bytes;
+  };
+  const Place places[] = {
+      {"two records before the hit", 0,
+       [&](const std::string& line) {
+         return records({"IMG1", line, "'PA", "IMG2", "'PA", "IMG3", "'PA", "needle", "'PA"});
+       }},
+      {"in a marker line", 3,
+       [&](const std::string& line) {
+         return records({"IMG1", "'PA" + line, "IMG2", "'PA", "IMG3", "needle", "'PA"});
+       }},
+      {"after the hit, in the same record", 0,
+       [&](const std::string& line) { return records({"IMG1", "needle", line, "'PA"}); }},
+      {"with an LF in it and lone CRs around it", 1,
+       [&](const std::string& line) {
+         return "IMG1\r" + line.substr(0, 9) + "\n" + line.substr(9) + "\r'PA\r\nIMG2\r\n'PA\r\nneedle\r'PA\r";
+       }},
+  };
+  for (const std::size_t length : {32766, 32767, 32768, 70000}) {
+    const std::string line(length, 'z');
+    for (const auto& place : places) {
+      SCOPED_TRACE(std::string(place.name) + ", line of " + std::to_string(length));
+      directory.write("VELMAR.DAT", place.catalog(line));
+      openForReading("VELMAR.DAT");
+      const ScanOutcome expected = scanFrom(1, [&] { return scanLineByLine("NEEDLE"); });
+      EXPECT_EQ(expected.end, length + place.extra > textLimit ? "error 14" : "found");
+      for (const ScanSizes sizes : scanSizes)
+        EXPECT_EQ(scanFrom(1, [&] { return scanForText("NEEDLE", sizes); }), expected);
+      closeFile();
+    }
+  }
+}
+
+TEST(BlockScan, SeesACarriageReturnAfterATextLineFeedAtEveryPlaceOfABlock) {
+  // The CR after "x\n" is text, so "'PA" after it is no marker line: the record goes on to C, and
+  // when the file ends there, recordPosition belongs to IMG1 and not to C.
+  resetProgramState();
+  ScratchDirectory directory;
+  for (int filler = 0; filler < 140; ++filler) {
+    for (const std::string end : {"", "'PA\r\nneedle\r\n'PA\r\n"}) {
+      SCOPED_TRACE(std::to_string(filler) + (end.empty() ? ", file ends" : ", hit after"));
+      directory.write("VELMAR.DAT", "IMG1\r\n" + std::string(static_cast<std::size_t>(filler), 'f') +
+                                        "x\n\r'PA\r\nC\r\n" + end);
+      openForReading("VELMAR.DAT");
+      const ScanOutcome expected = scanFrom(1, [&] { return scanLineByLine("NEEDLE"); });
+      for (const ScanSizes sizes : scanSizes)
+        EXPECT_EQ(scanFrom(1, [&] { return scanForText("NEEDLE", sizes); }), expected);
+      closeFile();
+    }
+  }
+}
+
+TEST(BlockScan, FindsHitsAndMarkerLinesAcrossBlockEndsInALargeCatalog) {
+  // Records of every length, so that hits and marker lines fall on every byte of a block's end.
+  resetProgramState();
+  ScratchDirectory directory;
+  std::string bytes;
+  std::vector<int64_t> needleRecords;
+  std::mt19937 random(7);
+  for (int r = 0; bytes.size() < 3'000'000; ++r) {
+    bytes += "IMG" + std::to_string(r) + "\r\n";
+    bytes += std::string(std::uniform_int_distribution<int>(0, 300)(random), 'q') + "\r\n";
+    if (r % 97 == 0) {
+      needleRecords.push_back(r);
+      bytes += "the NeedleWord\r\n";
+    }
+    bytes += r % 89 == 0 ? "'PA needleword\r\n" : "'PA\r\n";
+  }
+  directory.write("VELMAR.DAT", bytes);
+  openForReading("VELMAR.DAT");
+  int hits = 0;
+  for (const ScanSizes sizes : {ScanSizes{4093, ScanSizes{}.lookAhead}, ScanSizes{}}) {
+    SCOPED_TRACE(sizes.blockBytes);
+    seekPosition(1);
+    for (;;) {
+      const ScanOutcome expected = [&] {
+        const int64_t start = tellPosition();
+        const ScanOutcome line = scanFrom(start, [&] { return scanLineByLine("NEEDLEWORD"); });
+        const ScanOutcome block =
+            scanFrom(start, [&] { return scanForText("NEEDLEWORD", sizes); });
+        EXPECT_EQ(block, line);
+        return block;
+      }();
+      if (expected.end != "found") break;
+      ++hits;
+    }
+  }
+  EXPECT_GT(hits, 2 * 300);
+}
+
+}  // namespace
