@@ -19,8 +19,10 @@ import re
 import shlex
 import shutil
 import signal
+import stat
 import subprocess
 import tempfile
+import textwrap
 import time
 from dataclasses import dataclass
 
@@ -33,6 +35,10 @@ _names = itertools.count()
 TERMINAL_MODES = ("alternate_on", "keypad_flag", "keypad_cursor_flag", "cursor_flag", "wrap_flag",
                   "insert_flag", "mouse_any_flag")
 
+# The terminal as a shell leaves it, and as the program must leave it.
+MODES_AT_REST = {"alternate_on": "0", "keypad_flag": "0", "keypad_cursor_flag": "0",
+                 "cursor_flag": "1", "wrap_flag": "1", "insert_flag": "0", "mouse_any_flag": "0"}
+
 
 @dataclass(frozen=True)
 class Cell:
@@ -40,6 +46,14 @@ class Cell:
     foreground: int  # PC palette 0-15; -1 for the terminal's default
     background: int  # PC palette 0-7; -1 for the terminal's default
     blink: bool
+
+
+def catalog(*records):
+    """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
+    lines = []
+    for record in records:
+        lines += list(record) + ["'PA"]
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
 
 
 def _pc_colour(ansi):
@@ -145,9 +159,11 @@ class Session:
         # recorded, notes the tty settings, runs the program and notes them again. A program
         # that stops (status 148, SIGTSTP) is noted and brought back with fg once resume() is
         # called. At the end the pane stays until released, so the terminal's modes can be
-        # read as the program left them (tmux hides the cursor of a dead pane).
+        # read as the program left them (tmux hides the cursor of a dead pane). The shell traps
+        # SIGINT so that a program ended by it does not take the shell along (dash ends itself
+        # the same way then); the program gets the default action back when it starts.
         script = (
-            "set -m; while [ ! -e {go} ]; do sleep 0.01; done; "
+            "set -m; trap : INT; while [ ! -e {go} ]; do sleep 0.01; done; "
             "stty -g > {before}; {program}; status=$?; "
             "if [ $status -eq 148 ]; then stty -g > {stopped}; "
             "while [ ! -e {resume} ]; do sleep 0.01; done; fg > /dev/null; status=$?; fi; "
@@ -250,6 +266,10 @@ class Session:
                            "\t".join("#{%s}" % name for name in names)).rstrip("\n").split("\t")
         return dict(zip(names, values))
 
+    def ended(self):
+        """True once the pane's shell has noted the program's exit status."""
+        return self._read("status").strip().isdigit()
+
     def wait_exit(self, timeout=5.0):
         """Waits for the program to end; returns its exit status (128 + the signal's number
         for a program killed by a signal), as the pane's shell saw it. tmux's own
@@ -326,3 +346,74 @@ class Session:
                 return settings.read()
         except FileNotFoundError:
             return ""
+
+
+# --- a printer device for the program --------------------------------------------------------
+
+# The program always prints to /dev/lp0. A run that needs a printer gets a private mount
+# namespace with its own /dev (a tmpfs holding the usual nodes), where /dev/lp0 is a symbolic
+# link to a file of the test. The script builds that /dev and runs the rest of its arguments in
+# it: $1 the test's directory, which holds "paper" (the printer, once the test writes it), then
+# the command.
+NAMESPACE_SETUP = textwrap.dedent("""\
+    set -e
+    directory=$1; shift
+    mount --make-rprivate /
+    mkdir "$directory/old-dev"
+    mount --rbind /dev "$directory/old-dev"
+    mount -t tmpfs -o mode=755 velmar-test-dev /dev
+    for name in null zero full tty random urandom ptmx; do
+      if [ -e "$directory/old-dev/$name" ]; then
+        touch "/dev/$name"
+        mount --bind "$directory/old-dev/$name" "/dev/$name"
+      fi
+    done
+    for name in pts shm; do
+      if [ -d "$directory/old-dev/$name" ]; then
+        mkdir "/dev/$name"
+        mount --rbind "$directory/old-dev/$name" "/dev/$name"
+      fi
+    done
+    ln -s /proc/self/fd /dev/fd
+    ln -s "$directory/paper" /dev/lp0
+    exec "$@"
+""")
+
+
+def namespace_command():
+    """The unshare command that gives a private mount namespace here, or None."""
+    probe = tempfile.mkdtemp(prefix="velmar-e2e-probe-")
+    try:
+        setup = os.path.join(probe, "setup.sh")
+        with open(setup, "w") as script:
+            script.write(NAMESPACE_SETUP)
+        for command in (["unshare", "--mount"], ["unshare", "--mount", "--map-root-user"]):
+            try:
+                result = subprocess.run(command + ["sh", setup, probe, "test", "-c", "/dev/null"],
+                                        capture_output=True, timeout=30)
+            except (OSError, subprocess.TimeoutExpired):
+                continue
+            if result.returncode == 0:
+                return command
+        return None
+    finally:
+        shutil.rmtree(probe, ignore_errors=True)
+
+
+def write_launcher(path, command):
+    """An executable script at `path` that runs `command` (a list) in its own place, so the
+    program's process id is the script's. Returns the path, to be given to Session."""
+    with open(path, "w") as script:
+        script.write("#!/bin/sh\nexec %s\n" % shlex.join(command))
+    os.chmod(path, stat.S_IRWXU)
+    return path
+
+
+def printer_launcher(directory, command, unshare):
+    """A launcher that runs `command` where /dev/lp0 leads to `directory`/paper; `unshare` is
+    what namespace_command() found."""
+    setup = os.path.join(directory, "setup.sh")
+    with open(setup, "w") as script:
+        script.write(NAMESPACE_SETUP)
+    return write_launcher(os.path.join(directory, "velmar-with-printer"),
+                          list(unshare) + ["sh", setup, directory] + list(command))

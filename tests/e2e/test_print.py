@@ -1,20 +1,16 @@
 """Printing end to end: a printout on the printer device and a printer that is not there.
 
 The program always prints to /dev/lp0. Each run here gets a private mount namespace with its own
-/dev (a tmpfs holding the usual nodes), where /dev/lp0 is a symbolic link to a file of the test.
-The tests are skipped when this machine does not allow such a namespace.
+/dev, where /dev/lp0 is a symbolic link to a file of the test (harness.printer_launcher). The
+tests are skipped when this machine does not allow such a namespace.
 
 Run as: python3 test_print.py /path/to/velmar
 """
 
 import os
-import shlex
 import shutil
-import stat
-import subprocess
 import sys
 import tempfile
-import textwrap
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -24,33 +20,6 @@ PROGRAM = None
 
 MESSAGE = "Please check your printer.  Press any key to continue..."
 MENU = "Find Record..."
-
-# Builds the private /dev and runs the rest of its arguments in it: $1 the test's directory,
-# which holds "paper" (the printer, once the test writes it), then the command.
-NAMESPACE_SETUP = textwrap.dedent("""\
-    set -e
-    directory=$1; shift
-    mount --make-rprivate /
-    mkdir "$directory/old-dev"
-    mount --rbind /dev "$directory/old-dev"
-    mount -t tmpfs -o mode=755 velmar-test-dev /dev
-    for name in null zero full tty random urandom ptmx; do
-      if [ -e "$directory/old-dev/$name" ]; then
-        touch "/dev/$name"
-        mount --bind "$directory/old-dev/$name" "/dev/$name"
-      fi
-    done
-    for name in pts shm; do
-      if [ -d "$directory/old-dev/$name" ]; then
-        mkdir "/dev/$name"
-        mount --rbind "$directory/old-dev/$name" "/dev/$name"
-      fi
-    done
-    ln -s /proc/self/fd /dev/fd
-    ln -s "$directory/paper" /dev/lp0
-    exec "$@"
-""")
-
 
 def catalog(*records):
     """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
@@ -72,30 +41,10 @@ SECOND_PRINTOUT = (
     b"Description:\r\nRed and green\r\nSummer\r\n\r\n\r\n")
 
 
-def namespace_command():
-    """The unshare command that gives a private mount namespace here, or None."""
-    probe = tempfile.mkdtemp(prefix="velmar-e2e-probe-")
-    try:
-        setup = os.path.join(probe, "setup.sh")
-        with open(setup, "w") as script:
-            script.write(NAMESPACE_SETUP)
-        for command in (["unshare", "--mount"], ["unshare", "--mount", "--map-root-user"]):
-            try:
-                result = subprocess.run(command + ["sh", setup, probe, "test", "-c", "/dev/null"],
-                                        capture_output=True, timeout=30)
-            except (OSError, subprocess.TimeoutExpired):
-                continue
-            if result.returncode == 0:
-                return command
-        return None
-    finally:
-        shutil.rmtree(probe, ignore_errors=True)
-
-
 class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.unshare = namespace_command()
+        cls.unshare = harness.namespace_command()
         if cls.unshare is None:
             raise unittest.SkipTest(
                 "a private mount namespace is not permitted here (unshare --mount failed), so "
@@ -106,14 +55,7 @@ class PrintTest(unittest.TestCase):
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-print-")
         self.addCleanup(shutil.rmtree, self.directory, True)
         self.paper = os.path.join(self.directory, "paper")
-        setup = os.path.join(self.directory, "setup.sh")
-        with open(setup, "w") as script:
-            script.write(NAMESPACE_SETUP)
-        launcher = os.path.join(self.directory, "velmar-with-printer")
-        with open(launcher, "w") as script:
-            script.write("#!/bin/sh\nexec %s\n" % shlex.join(
-                self.unshare + ["sh", setup, self.directory, PROGRAM]))
-        os.chmod(launcher, stat.S_IRWXU)
+        launcher = harness.printer_launcher(self.directory, [PROGRAM], self.unshare)
         session = harness.Session(launcher, TWO_RECORDS)
         self.addCleanup(session.close)
         session.start()

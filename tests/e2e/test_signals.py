@@ -1,0 +1,177 @@
+"""Ending from outside end to end: signals sent to the program, the terminal closed under it and
+an input that is not a terminal. Every way ends the program at once, and where the terminal is
+still there it is left as it was found.
+
+Run as: python3 test_signals.py /path/to/velmar
+"""
+
+import os
+import pty
+import resource
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROGRAM = None
+
+FIND_PROMPT = "Find ► "
+ABOUT_PROMPT = "Press any key to continue..."
+
+# Status of a program whose keyboard went away before the user quit.
+INPUT_CLOSED_STATUS = 1
+
+THREE_RECORDS = harness.catalog(
+    ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
+    ["IMAGE-002", "Second library", "A field of poppies"],
+    ["IMAGE-003", "Third library", "Mountains in snow"],
+)
+
+# How long a program whose terminal is gone may take to notice it and end.
+GRACE_SECONDS = 5.0
+
+
+def cpu_seconds(pid):
+    """User and system time the process has used so far; None once it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+    if fields[0] == "Z":
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def wait_gone(pid, timeout=GRACE_SECONDS):
+    """Waits for the process to end; returns None, or how much CPU it burnt meanwhile if it is
+    still there when time runs out."""
+    start = cpu_seconds(pid)
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if cpu_seconds(pid) is None:
+            return None
+        time.sleep(0.02)
+    now = cpu_seconds(pid)
+    return None if now is None else now - (start or 0.0)
+
+
+class SignalTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # SIGQUIT dumps core by default; the tmux servers started from here inherit the limit.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
+
+    def started(self, program=None):
+        session = harness.Session(program or PROGRAM, THREE_RECORDS)
+        self.addCleanup(session.close)
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        return session
+
+    def test_ending_signals_restore_the_terminal_in_every_state(self):
+        # The states differ in what the terminal was set to: the Find prompt shows the cursor
+        # in its own shape, About waits for a key inside an action.
+        states = {
+            "the form": [],
+            "the Find prompt": ["f", FIND_PROMPT],
+            "the About screen": ["a", ABOUT_PROMPT],
+        }
+        for signal_number in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM):
+            for state, steps in states.items():
+                if signal_number == signal.SIGTERM and state == "the form":
+                    continue  # the spine tests have it
+                with self.subTest(signal=signal_number.name, state=state):
+                    session = self.started()
+                    if steps:
+                        key, prompt = steps
+                        session.send(key)
+                        session.wait_for(lambda: prompt in session.row(25), what=prompt)
+                    session.kill(signal_number)
+                    self.assertEqual(session.wait_exit(), 128 + signal_number)
+                    self.assertEqual(session.stty_after(), session.stty_before())
+                    self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+                    session.close()
+
+    def test_closing_the_terminal_ends_the_program(self):
+        # kill-pane closes the terminal: the program is hung up. SIGHUP to the pane's shell
+        # ends the session's leader, which hangs up its foreground job.
+        ways = {
+            "the pane killed": lambda session: session.tmux("kill-pane", "-t", "velmar"),
+            "the shell hung up": lambda session: os.kill(
+                int(session.pane("pane_pid")["pane_pid"]), signal.SIGHUP),
+        }
+        for way, close in ways.items():
+            for state in ("the form", "the Find prompt"):
+                with self.subTest(way=way, state=state):
+                    session = self.started()
+                    if state == "the Find prompt":
+                        session.send("F")
+                        session.wait_for_text(25, 5, FIND_PROMPT)
+                    pid = session.program_pid()
+                    close(session)
+                    spent = wait_gone(pid)
+                    self.assertIsNone(spent, "still running %.0f s after the terminal closed, "
+                                             "%.2f s of CPU used" % (GRACE_SECONDS, spent or 0))
+                    session.close()
+
+    def test_a_terminal_closed_under_the_program_ends_it_with_the_input_closed_status(self):
+        # A terminal with no session around it: when its other side closes, the program gets no
+        # signal, only the end of its input.
+        master, slave = pty.openpty()
+        self.addCleanup(lambda: os.close(master) if master >= 0 else None)
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        with open(os.path.join(directory, "VELMAR.DAT"), "wb") as data:
+            data.write(THREE_RECORDS)
+        process = subprocess.Popen([PROGRAM], cwd=directory, stdin=slave, stdout=slave,
+                                   stderr=subprocess.PIPE, start_new_session=True)
+        self.addCleanup(lambda: process.poll() is None and (process.kill(), process.wait()))
+        os.close(slave)
+        shown = b""
+        deadline = time.monotonic() + 5.0
+        while b"IMAGE-001" not in shown and time.monotonic() < deadline:
+            try:
+                shown += os.read(master, 65536)
+            except OSError:
+                break
+        self.assertIn(b"IMAGE-001", shown, "the first record went out to the terminal")
+        os.close(master)
+        master = -1
+        spent = wait_gone(process.pid)
+        self.assertIsNone(spent, "still running %.0f s after its input closed, %.2f s of CPU used"
+                          % (GRACE_SECONDS, spent or 0))
+        _, errors = process.communicate(timeout=5)
+        self.assertEqual(process.returncode, INPUT_CLOSED_STATUS)
+        self.assertEqual(errors, b"")
+
+    def test_an_input_that_is_not_a_terminal_is_refused_at_once(self):
+        for stdin, stdout in ((subprocess.DEVNULL, subprocess.PIPE),
+                              (subprocess.DEVNULL, None), (None, subprocess.PIPE)):
+            with self.subTest(stdin=stdin, stdout=stdout):
+                master, slave = pty.openpty()
+                try:
+                    result = subprocess.run([PROGRAM], stdin=stdin or slave,
+                                            stdout=stdout or slave, stderr=subprocess.PIPE,
+                                            timeout=5)
+                finally:
+                    os.close(slave)
+                    os.close(master)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 b"velmar: standard input and output must be a terminal\n")
+                if stdout is not None:
+                    self.assertEqual(result.stdout, b"", "nothing goes to a file or pipe")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_signals.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
