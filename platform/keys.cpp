@@ -70,52 +70,34 @@ Modifiers fromParameter(int parameter) {
 }
 
 // The final byte of a cursor or function key sequence, CSI or SS3, with an xterm modifier.
+// rxvt sends the arrows' final in lower case for Shift (after CSI) and for Ctrl (after SS3).
 struct FinalKey {
   char final;
   Key key;
-  bool shift;  // rxvt's shifted arrows
-  bool ctrl;   // rxvt's SS3 ctrl arrows
+  bool afterCsi;
+  bool afterSs3;
+  bool rxvtModified;
 };
 // clang-format off
-constexpr FinalKey csiFinals[] = {
-    // final key         shift  ctrl
-    {'A', Key::up,       false, false},
-    {'B', Key::down,     false, false},
-    {'C', Key::right,    false, false},
-    {'D', Key::left,     false, false},
-    {'H', Key::home,     false, false},
-    {'F', Key::end,      false, false},
-    {'E', Key::center,   false, false},
-    {'G', Key::center,   false, false},  // Linux console keypad 5
-    {'P', Key::f1,       false, false},
-    {'Q', Key::f2,       false, false},
-    {'R', Key::f3,       false, false},
-    {'S', Key::f4,       false, false},
-    {'Z', Key::backTab,  false, false},
-    {'a', Key::up,       true,  false},  // rxvt Shift+arrows
-    {'b', Key::down,     true,  false},
-    {'c', Key::right,    true,  false},
-    {'d', Key::left,     true,  false},
-};
-// clang-format on
-// clang-format off
-constexpr FinalKey ss3Finals[] = {
-    // final key         shift  ctrl
-    {'A', Key::up,       false, false},
-    {'B', Key::down,     false, false},
-    {'C', Key::right,    false, false},
-    {'D', Key::left,     false, false},
-    {'H', Key::home,     false, false},
-    {'F', Key::end,      false, false},
-    {'E', Key::center,   false, false},
-    {'P', Key::f1,       false, false},
-    {'Q', Key::f2,       false, false},
-    {'R', Key::f3,       false, false},
-    {'S', Key::f4,       false, false},
-    {'a', Key::up,       false, true},  // rxvt Ctrl+arrows
-    {'b', Key::down,     false, true},
-    {'c', Key::right,    false, true},
-    {'d', Key::left,     false, true},
+constexpr FinalKey finalKeys[] = {
+    // final key         CSI    SS3    rxvt
+    {'A', Key::up,       true,  true,  false},
+    {'B', Key::down,     true,  true,  false},
+    {'C', Key::right,    true,  true,  false},
+    {'D', Key::left,     true,  true,  false},
+    {'H', Key::home,     true,  true,  false},
+    {'F', Key::end,      true,  true,  false},
+    {'E', Key::center,   true,  true,  false},
+    {'G', Key::center,   true,  false, false},  // Linux console keypad 5
+    {'P', Key::f1,       true,  true,  false},
+    {'Q', Key::f2,       true,  true,  false},
+    {'R', Key::f3,       true,  true,  false},
+    {'S', Key::f4,       true,  true,  false},
+    {'Z', Key::backTab,  true,  false, false},
+    {'a', Key::up,       true,  true,  true},
+    {'b', Key::down,     true,  true,  true},
+    {'c', Key::right,    true,  true,  true},
+    {'d', Key::left,     true,  true,  true},
 };
 // clang-format on
 
@@ -312,9 +294,9 @@ Step decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, b
     }
     return nothingStep(length);
   }
-  for (const FinalKey& entry : csiFinals) {
-    if (entry.final != final) continue;
-    modifiers.shift |= entry.shift;
+  for (const FinalKey& entry : finalKeys) {
+    if (entry.final != final || !entry.afterCsi) continue;
+    modifiers.shift |= entry.rxvtModified;
     addModifiers(modifiers, fromParameter(numbers->back()));
     return maybeKey(length, namedKey(entry.key, modifiers));
   }
@@ -340,9 +322,9 @@ Step decodeSs3(std::string_view bytes, std::size_t start, Modifiers modifiers, b
   }
   for (const KeypadCharacter& entry : keypadCharacters)
     if (entry.final == final) return keyStep(length, std::string(1, entry.character));
-  for (const FinalKey& entry : ss3Finals) {
-    if (entry.final != final) continue;
-    modifiers.ctrl |= entry.ctrl;
+  for (const FinalKey& entry : finalKeys) {
+    if (entry.final != final || !entry.afterSs3) continue;
+    modifiers.ctrl |= entry.rxvtModified;
     return maybeKey(length, namedKey(entry.key, modifiers));
   }
   return nothingStep(length);

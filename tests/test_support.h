@@ -1,4 +1,5 @@
 #pragma once
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -63,7 +64,8 @@ class ScratchDirectory {
 };
 
 // A catalog's bytes: each record is its lines, each line closed by CR LF, then the marker line.
-inline std::string catalogOf(std::initializer_list<std::initializer_list<std::string_view>> records) {
+inline std::string catalogOf(
+    std::initializer_list<std::initializer_list<std::string_view>> records) {
   std::string bytes;
   for (const auto& record : records) {
     for (const auto line : record) {
@@ -80,3 +82,18 @@ inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<
 inline void queueKeys(std::initializer_list<std::string> keys) {
   for (const auto& key : keys) console.keys.push_back(key);
 }
+
+// A test over a data file of its own: the program starts from scratch, and open() writes the
+// bytes as VELMAR.DAT in a private current directory and opens it for reading.
+class DataFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { resetProgramState(); }
+  void TearDown() override { closeFile(); }
+
+  void open(std::string_view bytes) {
+    directory.write("VELMAR.DAT", bytes);
+    openForReading("VELMAR.DAT");
+  }
+
+  ScratchDirectory directory;
+};

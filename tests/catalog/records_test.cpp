@@ -9,16 +9,8 @@
 
 namespace {
 
-class RecordsTest : public ::testing::Test {
+class RecordsTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
-
-  void open(std::string_view bytes) {
-    directory.write("VELMAR.DAT", bytes);
-    openForReading("VELMAR.DAT");
-  }
-
   // The image names of `count` successive Next reads.
   std::vector<std::string> nextImageNames(int count) {
     std::vector<std::string> names;
@@ -29,8 +21,6 @@ class RecordsTest : public ::testing::Test {
     }
     return names;
   }
-
-  ScratchDirectory directory;
 };
 
 TEST(MarkerLine, IsRecognisedByItsFirstThreeCharacters) {
@@ -39,9 +29,8 @@ TEST(MarkerLine, IsRecognisedByItsFirstThreeCharacters) {
     bool marker;
   };
   const Case cases[] = {
-      {"'PA", true},        {"'pa", true},   {"'Pa", true}, {"'pA and more", true},
-      {" 'PA", false},      {"'P", false},   {"", false},   {"PA'", false},
-      {"\"PA", false},      {"'PB", false},
+      {"'PA", true}, {"'pa", true}, {"'Pa", true},  {"'pA and more", true}, {" 'PA", false},
+      {"'P", false}, {"", false},   {"PA'", false}, {"\"PA", false},        {"'PB", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -61,8 +50,8 @@ TEST_F(RecordsTest, FillsTheElevenFieldsAndLeavesMissingOnesEmpty) {
 }
 
 TEST_F(RecordsTest, LinesPastTheEleventhAreReadAndIgnored) {
-  open(catalogOf({{"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"},
-                  {"B"}}));
+  open(catalogOf(
+      {{"A", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14"}, {"B"}}));
   readRecord();
   EXPECT_EQ(currentRecord.descriptionLines[7], "11");
   EXPECT_EQ(nextImageNames(1), std::vector<std::string>{"B"});
@@ -85,14 +74,19 @@ TEST_F(RecordsTest, ReadsOnInTheWaysTheFileCanBeLaidOut) {
   const Case cases[] = {
       {"wraps to the first record after the last", catalogOf({{"A"}, {"B"}}), {"A", "B", "A"}},
       {"a last record without marker ends at the end of the file",
-       catalogOf({{"A"}}) + "B\r\nlib\r\n", {"A", "B", "A"}},
-      {"two markers in a row read as an empty record", "A\r\n'PA\r\n'pa\r\nB\r\n'PA\r\n",
+       catalogOf({{"A"}}) + "B\r\nlib\r\n",
+       {"A", "B", "A"}},
+      {"two markers in a row read as an empty record",
+       "A\r\n'PA\r\n'pa\r\nB\r\n'PA\r\n",
        {"A", "", "B"}},
-      {"a first line that is a marker gives an empty first record", "'PA\r\nA\r\n'PA\r\n",
+      {"a first line that is a marker gives an empty first record",
+       "'PA\r\nA\r\n'PA\r\n",
        {"", "A", ""}},
-      {"LF-only line ends make one long image name", "A\nlib\n'PA\nB\n",
+      {"LF-only line ends make one long image name",
+       "A\nlib\n'PA\nB\n",
        {"A\nlib\n'PA\nB\n", "A\nlib\n'PA\nB\n"}},
-      {"a 0x1A behind the last marker is harmless", catalogOf({{"A"}, {"B"}}) + "\x1A junk",
+      {"a 0x1A behind the last marker is harmless",
+       catalogOf({{"A"}, {"B"}}) + "\x1A junk",
        {"A", "B", "A"}},
   };
   for (const auto& c : cases) {
@@ -114,7 +108,8 @@ TEST_F(RecordsTest, MarkerFirstKeepsTheFieldsAndThePosition) {
 }
 
 TEST_F(RecordsTest, AnEmptyFileFailsWithReadPastTheEnd) {
-  for (const std::string& bytes : {std::string(), std::string("\x1A" "A\r\n'PA\r\n")}) {
+  for (const std::string& bytes : {std::string(), std::string("\x1A"
+                                                              "A\r\n'PA\r\n")}) {
     open(bytes);
     try {
       readRecord();

@@ -11,24 +11,14 @@
 
 namespace {
 
-class CatalogFileTest : public ::testing::Test {
+class CatalogFileTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
-
-  void open(std::string_view bytes) {
-    directory.write("VELMAR.DAT", bytes);
-    openForReading("VELMAR.DAT");
-  }
-
   // Every line up to the end of the readable data.
   std::vector<std::string> allLines() {
     std::vector<std::string> lines;
     while (!atEnd()) lines.push_back(readLine());
     return lines;
   }
-
-  ScratchDirectory directory;
 };
 
 int16_t errorOf(void (*action)()) {
@@ -55,7 +45,10 @@ TEST_F(CatalogFileTest, SplitsLinesByTheLineRules) {
       {"NUL bytes are dropped", std::string("A\0B\r\n\0", 6), {"AB", ""}},
       {"a NUL between LF and CR does not count", std::string("A\n\0\rB\r\n", 7), {"A\n\rB"}},
       {"0x1A ends the readable data", "A\r\nB\x1A\r\nC\r\n", {"A", "B"}},
-      {"0x1A at the start of a line", "A\r\n\x1A" "B", {"A"}},
+      {"0x1A at the start of a line",
+       "A\r\n\x1A"
+       "B",
+       {"A"}},
       {"a CR as the very last byte ends the last line", "A\r", {"A"}},
       {"last line without a line end", "A\r\nB", {"A", "B"}},
       {"blanks and high bytes are kept", " \xB3\xFF \r\n", {" \xB3\xFF "}},
@@ -83,7 +76,9 @@ TEST_F(CatalogFileTest, PositionsCountDeliveredBytesOnly) {
 }
 
 TEST_F(CatalogFileTest, SeekLeavesTheEndStateAndBeyondTheEndStaysAtTheEnd) {
-  open("A\r\n\x1A" "B\r\n");
+  open(
+      "A\r\n\x1A"
+      "B\r\n");
   readLine();
   EXPECT_TRUE(atEnd());
   EXPECT_TRUE(atEnd()) << "0x1A keeps the end until the next seek";
