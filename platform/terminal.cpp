@@ -300,6 +300,7 @@ void pauseFor(int milliseconds) {
 }
 
 void endProgram(int status) {
+  presentScreen();  // what was written last, such as "*Break*", reaches the terminal first
   restoreTerminal();
   std::exit(status);
 }

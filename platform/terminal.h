@@ -33,5 +33,6 @@ void soundTone(int frequency, int milliseconds);
 // Sleeps for the given time with the screen kept up to date (resizes and resumes redraw).
 void pauseFor(int milliseconds);
 
-// Restores the terminal and ends the program with the status. The one way out of the program.
+// Shows what changed on the console, restores the terminal and ends the program with the status.
+// The one way out of the program.
 [[noreturn]] void endProgram(int status);
