@@ -1,0 +1,163 @@
+"""Find and Find Next end to end: the prompt on the status line, the search and its messages, a
+rejected entry, a typed accented letter and Ctrl+C at the prompt.
+
+Run as: python3 test_search.py /path/to/velmar
+"""
+
+import os
+import re
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROGRAM = None
+
+FIND_PROMPT = "Find ► "
+MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
+NOT_FOUND = "Not Found.  Press any key to continue..."
+
+# Exit status after Ctrl+C at the prompt.
+BREAK_STATUS = 130
+
+CATALOG = harness.catalog(
+    ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
+    ["IMAGE-002", "Second library", "A field of poppies", "Café terrace"],
+    ["IMAGE-003", "Third library", "Poppies in a vase"],
+    ["IMAGE-004", "Fourth library", "Mountains, in snow"],
+)
+
+_SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
+
+
+def written_blinking(output, text):
+    """Whether `text`, where the program first wrote it, went out with blinking on: the SGR
+    sequences before it are followed as the terminal follows them."""
+    blink = False
+    for match in _SGR.finditer(output, 0, output.index(text)):
+        parameters = [int(p) if p else 0 for p in re.split(rb"[;:]", match.group(1))]
+        index = 0
+        while index < len(parameters):
+            if parameters[index] in (0, 25):
+                blink = False
+            elif parameters[index] == 5:
+                blink = True
+            elif parameters[index] in (38, 48) and parameters[index + 1:index + 2] == [5]:
+                index += 2  # a 256-colour index, not blinking
+            index += 1
+    return blink
+
+
+class SearchTest(unittest.TestCase):
+    def started(self):
+        session = harness.Session(PROGRAM, CATALOG)
+        self.addCleanup(session.close)
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        return session
+
+    def wait_cursor(self, session, row, column):
+        """Waits until the cursor shows at (row, column)."""
+        where = {"cursor_y": str(row - 1), "cursor_x": str(column - 1), "cursor_flag": "1"}
+        session.wait_for(lambda: session.pane(*where) == where,
+                         what="the cursor at row %d column %d" % (row, column))
+
+    def find(self, session, entry, key="f"):
+        session.send(key)
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        session.send_text(entry)
+        session.send("Enter")
+
+    def test_find_shows_the_record_find_next_the_next_and_then_not_found(self):
+        session = self.started()
+        session.send("F")
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        self.assertEqual(session.row(25)[4:74], FIND_PROMPT.ljust(70), "the menu line is gone")
+        self.wait_cursor(session, 25, 12)
+        session.send_text("poppies")
+        session.wait_for_text(25, 12, "poppies ")
+        self.wait_cursor(session, 25, 19)
+        typed = len(session.output())
+
+        session.send("Enter")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        session.wait_for_text(25, 5, MENU)
+        self.assertEqual(session.text_at(10, 13, 18), "A field of poppies")
+        self.assertEqual(session.pane("cursor_flag")["cursor_flag"], "0")
+        # The scan is too quick to catch on the screen; what went to the terminal shows it.
+        output = session.settled_output()[typed:]
+        self.assertTrue(written_blinking(output, b"Searching..."))
+        self.assertLess(output.index(b"Searching..."), output.index(b"field of poppies"))
+
+        # Find Next goes on from the record found; the search ignores the case of a to z.
+        session.send("n")
+        session.wait_for_text(6, 18, "IMAGE-003")
+        self.assertEqual(session.text_at(10, 13, 17), "Poppies in a vase")
+        self.assertEqual(session.text_at(14, 7, 12), " " * 12, "the longer record left nothing")
+
+        session.send("N")
+        session.wait_for_text(25, 5, NOT_FOUND)
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-003")
+        self.assertEqual(session.bells(), 2, "the two tones, each a bell here")
+        session.send("x")
+        session.wait_for_text(6, 18, "IMAGE-001")
+        session.wait_for_text(25, 5, MENU)
+        self.assertEqual(session.text_at(14, 7, 15), "Boats and gulls")
+
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_entries_that_find_a_record(self):
+        self.assertIn(b"Caf\x82 terrace", CATALOG, "é is byte 0x82 in the data file")
+        cases = [
+            ("a letter typed in UTF-8 finds its code page 437 byte", "café", "IMAGE-002"),
+            ("an unquoted entry loses its outer blanks", "   vase   ", "IMAGE-003"),
+            ("a quoted entry may hold a comma", '"s, in "', "IMAGE-004"),
+        ]
+        for name, entry, image in cases:
+            with self.subTest(name):
+                session = self.started()
+                self.find(session, entry)
+                session.wait_for_text(6, 18, image)
+                session.wait_for_text(25, 5, MENU)
+                session.close()
+
+    def test_a_comma_outside_quotes_asks_again_below(self):
+        session = self.started()
+        self.find(session, "snow, ice")
+        # The line ends scroll the text area: the message on row 23, the prompt again on row 24.
+        session.wait_for_text(23, 1, "Redo from start ")
+        session.wait_for_text(24, 1, FIND_PROMPT)
+        self.wait_cursor(session, 24, 8)
+        self.assertEqual(session.text_at(25, 5, 16), FIND_PROMPT + "snow, ice")
+        self.assertEqual(session.text_at(4, 18, 9), "IMAGE-001", "the form moved up two rows")
+        self.assertNotIn(b"Searching", session.output(), "nothing is searched yet")
+
+        session.send_text("snow")
+        session.send("Enter")
+        session.wait_for_text(6, 18, "IMAGE-004")
+        session.wait_for_text(25, 5, MENU)
+
+    def test_ctrl_c_at_the_prompt_breaks_off_the_program(self):
+        session = self.started()
+        session.send("f")
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        session.send_text("ab")
+        session.wait_for_text(25, 12, "ab")
+        typed = len(session.output())
+        session.send("C-c")
+        self.assertEqual(session.wait_exit(), BREAK_STATUS)
+        self.assertEqual(session.stty_after(), session.stty_before())
+        self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+        # "*Break*" went to the screen before the terminal was given back.
+        output = session.settled_output()[typed:]
+        self.assertIn(b"*Break*", output)
+        self.assertLess(output.index(b"*Break*"), output.rindex(b"\x1b[?1049l"))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_search.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
