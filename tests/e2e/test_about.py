@@ -20,15 +20,7 @@ MORE_INFO = ("MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN "
 MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 
 
-def catalog(*records):
-    """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
-    lines = []
-    for record in records:
-        lines += list(record) + ["'PA"]
-    return "".join(line + "\r\n" for line in lines).encode("cp437")
-
-
-THREE_RECORDS = catalog(
+THREE_RECORDS = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn"],
     ["IMAGE-002", "Second library", "A field of poppies"],
     ["IMAGE-003", "Third library", "Mountains in snow"],

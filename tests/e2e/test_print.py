@@ -21,15 +21,7 @@ PROGRAM = None
 MESSAGE = "Please check your printer.  Press any key to continue..."
 MENU = "Find Record..."
 
-def catalog(*records):
-    """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
-    lines = []
-    for record in records:
-        lines += list(record) + ["'PA"]
-    return "".join(line + "\r\n" for line in lines).encode("cp437")
-
-
-TWO_RECORDS = catalog(
+TWO_RECORDS = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
     ["IMAGE-002", "Second library", "A field of poppies", "", "Red and green", "", "Summer"],
 )

@@ -16,23 +16,11 @@ PROGRAM = None
 
 BLUE, LIGHT_GREY, BRIGHT_WHITE = 1, 7, 15
 
-# The terminal as a shell leaves it, and as the program must leave it.
-MODES_AT_REST = {"alternate_on": "0", "keypad_flag": "0", "keypad_cursor_flag": "0",
-                 "cursor_flag": "1", "wrap_flag": "1", "insert_flag": "0", "mouse_any_flag": "0"}
-
 # Exit status after the missing-data-file message.
 MISSING_FILE_STATUS = 1
 
 
-def catalog(*records):
-    """VELMAR.DAT bytes: each record's lines and its marker line, CR LF after each."""
-    lines = []
-    for record in records:
-        lines += list(record) + ["'PA"]
-    return "".join(line + "\r\n" for line in lines).encode("cp437")
-
-
-THREE_RECORDS = catalog(
+THREE_RECORDS = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
     ["IMAGE-002", "Second library", "A field of poppies"],
     ["IMAGE-003", "Third library", "Mountains in snow", "Line one", "Line two"],
@@ -53,7 +41,7 @@ class SpineTest(unittest.TestCase):
 
     def assert_restored(self, session):
         self.assertEqual(session.stty_after(), session.stty_before())
-        self.assertEqual(session.modes_after_exit, MODES_AT_REST)
+        self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
 
     def test_start_up_shows_the_form_the_first_record_and_the_menu(self):
         session = self.started()
@@ -134,7 +122,7 @@ class SpineTest(unittest.TestCase):
         session = self.started()
         session.kill(signal.SIGTSTP)
         self.assertEqual(session.wait_suspended(), session.stty_before())
-        self.assertEqual(session.pane(*harness.TERMINAL_MODES), MODES_AT_REST)
+        self.assertEqual(session.pane(*harness.TERMINAL_MODES), harness.MODES_AT_REST)
         session.resume()
         session.wait_for_text(3, 9, "VELMAR CATALOG")
         self.assertEqual(session.pane("alternate_on")["alternate_on"], "1")
