@@ -48,7 +48,8 @@ def navigation_figures():
 
 
 def search_figures(catalog):
-    """Our search time, grep's and their ratio on the big catalog, from the search bench."""
+    """Our search time, grep's, their ratio and our peak memory while searching, on the big
+    catalog, from the search bench's `name = number` lines."""
     result = subprocess.run([os.path.join(BUILD, "search_bench"), catalog, HIT],
                             check=True, capture_output=True, text=True)
     figures = {}
@@ -125,16 +126,19 @@ def main():
         shutil.rmtree(directory, ignore_errors=True)
 
     rows = []
+    ratio = search.get("ratio",
+                       search.get("velmar ms", 0) / max(search.get("grep ms", 1e-9), 1e-9))
     rows.append(("search to a hit near the end (200 MB), ms", search.get("velmar ms"),
-                 "grep -c -F -i", search.get("grep ms"), "ratio %.2f (goal <= 1.5)"
-                 % (search.get("velmar ms", 0) / max(search.get("grep ms", 1e-9), 1e-9))))
+                 "grep -c -F -i", search.get("grep ms"), "ratio %.2f (goal <= 1.5)" % ratio))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))
         rows.append(("%s on 200 MB, us" % action, large_us, "same on 20 KB", small_us,
                      "ratio %.2f (goal ~1)" % (large_us / small_us) if small_us else ""))
     rows.append(("peak resident memory on 200 MB, KB", terminal_large["peak rss kb"],
-                 "same on 20 KB", terminal_small["peak rss kb"], "goal < 8192, flat"))
+                 "same on 20 KB", terminal_small["peak rss kb"],
+                 "goal < 8192, flat; search bench peak %d KB"
+                 % search.get("velmar peak rss kb", 0)))
     rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
                  "goal < 1"))
     rows.append(("bytes sent for one Next", terminal_small["next bytes"],
