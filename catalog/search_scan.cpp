@@ -1,5 +1,7 @@
 #include "catalog/search_scan.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -66,22 +68,28 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
 // ends a line and takes an LF right after it along, so lines begin exactly after a CR or a CR LF.
 // The search text holds no CR, LF or NUL, so it occurs in a line exactly where it occurs in the
 // bytes, letters a to z folded. The block scan therefore searches the bytes whole for the text
-// and for the apostrophes that may begin marker lines, and keeps only the record boundaries:
-// the start of the record being passed and the start of the last record that had a line 1.
+// and for the bytes it cannot follow exactly: a NUL, a 0x1A, an LF before a CR (a CR after a text
+// LF is text), and a run of bytes without CR long enough to hold a line over textLimit. Nothing
+// else is looked at on the way, not even marker lines.
 //
-// When it meets a hit, or something it cannot follow exactly (a NUL, a 0x1A, a CR after a text
-// LF, a run of bytes without CR long enough to hold a line over textLimit), it goes back to the
-// start of the last record with a line 1 (or to the point where the record state is known) and
-// reads on line by line with scanLines, which stores the record found exactly as the search does,
-// or raises the same error at the same line. After a stretch read line by line it carries on
-// over whole blocks from the next record boundary.
+// When it meets one of these, it looks back from there for the record boundaries: the start of
+// the last record with a line 1 (a line 1 that is no marker line), found from the marker line
+// before it; or else the region's start, where the record state is the line by line scan's. From
+// there it reads line by line with scanLines, which stores the record found exactly as the
+// search does, or raises the same error at the same line, and after a stretch read line by line
+// it carries on over whole blocks from the next record boundary. A hit in a line that is no
+// marker line is not read at once: the search goes on over whole blocks for the marker line that
+// closes its record, since a hit after the last marker line of the file does not count.
+//
+// Looking back needs the marker line before a record: when the buffer moves on, it keeps the two
+// lines before the bytes it searches next, and the start of the last record with a line 1 among
+// the bytes it drops, so that looking back never needs a byte it no longer holds.
 
 // The longest text searched over whole blocks; a longer one is searched line by line.
 constexpr std::size_t longestBlockText = 1024;
-// The look-ahead that the rest of a hit and the vector loads need. With the default, which holds
-// a marker line of up to textLimit bytes too, the end of every marker line is known.
+// The look-ahead that the rest of a hit, the first bytes of a marker line and the vector loads
+// need.
 constexpr std::size_t shortestLookAhead = longestBlockText + 128;
-static_assert(ScanSizes{}.lookAhead > textLimit + 2);
 // Zero bytes after the data held, for the vector loads and the compare of a text that reach past
 // the file's end.
 constexpr std::size_t padding = longestBlockText + 128;
@@ -89,6 +97,10 @@ constexpr std::size_t padding = longestBlockText + 128;
 constexpr int64_t longestCarriageReturnGap = static_cast<int64_t>(textLimit) + 1;
 
 constexpr int blockWidth = 64;  // bytes per mask word
+
+// The most bytes kept behind the bytes searched next: two whole lines (the run from one CR to the
+// next is never longer, or the search reads line by line) and the bytes around them.
+constexpr int64_t keptBehind = 2 * longestCarriageReturnGap + 2 * blockWidth;
 
 // The first and last byte of the text as the block search compares them: a letter is compared
 // with the bit 0x20 set on both sides, so A and a both match it; other bytes compare exactly.
@@ -116,10 +128,13 @@ Pattern patternOf(std::string_view text) {
   return pattern;
 }
 
+// What is searched for while a hit waits for the marker line that closes its record: the
+// apostrophes that may begin one.
+constexpr Pattern apostrophes{true, 1, '\'', 0, '\'', 0};
+
 // One bit per byte of a 64-byte block, bit i for byte i.
 struct BlockMasks {
-  uint64_t events;           // a possible hit, an apostrophe, a NUL or a 0x1A
-  uint64_t lineFeeds;        // LF
+  uint64_t events;           // a possible hit, a NUL, a 0x1A, or an LF before a CR
   uint64_t carriageReturns;  // CR
 };
 
@@ -130,26 +145,26 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
   const __m128i firstFold = _mm_set1_epi8(static_cast<char>(pattern.firstFold));
   const __m128i last = _mm_set1_epi8(static_cast<char>(pattern.last));
   const __m128i lastFold = _mm_set1_epi8(static_cast<char>(pattern.lastFold));
-  const __m128i apostrophe = _mm_set1_epi8('\'');
   const __m128i nul = _mm_setzero_si128();
   const __m128i stop = _mm_set1_epi8(endOfData);
   const __m128i lineFeed = _mm_set1_epi8('\n');
   const __m128i carriageReturn = _mm_set1_epi8('\r');
-  BlockMasks masks{0, 0, 0};
+  BlockMasks masks{0, 0};
   for (int part = 0; part < blockWidth / 16; ++part) {
     const unsigned char* at = bytes + part * 16;
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pattern.length - 1));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, firstFold), first),
                                       _mm_cmpeq_epi8(_mm_or_si128(w, lastFold), last));
-    const __m128i special = _mm_or_si128(_mm_cmpeq_epi8(v, apostrophe),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, stop)));
+    const __m128i lineFeedBeforeCarriageReturn =
+        _mm_and_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(next, carriageReturn));
+    const __m128i special =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, stop)),
+                     lineFeedBeforeCarriageReturn);
     const int shift = part * 16;
-    masks.events |= static_cast<uint64_t>(
-                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(hit, special))))
-                    << shift;
-    masks.lineFeeds |=
-        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineFeed))))
+    masks.events |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(hit, special))))
         << shift;
     masks.carriageReturns |= static_cast<uint64_t>(static_cast<uint32_t>(
                                  _mm_movemask_epi8(_mm_cmpeq_epi8(v, carriageReturn))))
@@ -161,15 +176,15 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
 #else
 
 BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
-  BlockMasks masks{0, 0, 0};
+  BlockMasks masks{0, 0};
   for (int i = 0; i < blockWidth; ++i) {
     const unsigned char c = bytes[i];
     const bool hit = (c | pattern.firstFold) == pattern.first &&
                      (bytes[i + pattern.length - 1] | pattern.lastFold) == pattern.last;
     const uint64_t bit = uint64_t{1} << i;
-    if (hit || c == '\'' || c == 0 || c == static_cast<unsigned char>(endOfData))
+    if (hit || c == 0 || c == static_cast<unsigned char>(endOfData) ||
+        (c == '\n' && bytes[i + 1] == '\r'))
       masks.events |= bit;
-    if (c == '\n') masks.lineFeeds |= bit;
     if (c == '\r') masks.carriageReturns |= bit;
   }
   return masks;
@@ -180,27 +195,29 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
 struct BlockScan {
   std::string_view text;
   Pattern pattern;
-  std::size_t lookAhead;                // bytes held past the bytes searched
-  std::size_t capacity;                 // bytes the buffer holds, padding not counted
+  std::size_t lookAhead;                    // bytes held past the bytes searched
+  std::size_t capacity;                     // bytes the buffer holds, padding not counted
   std::unique_ptr<unsigned char[]> buffer;  // file bytes from bufferBase on, then zero padding
-  int64_t bufferBase = 0;               // 0-based file offset of buffer[0]
-  int64_t bufferEnd = 0;                // file offset after the last byte held
-  bool fileEndHeld = false;             // bufferEnd is the end of the file
-  int64_t regionStart = 0;              // where the whole-block search began; bytes before it
-                                        // are not looked at, as readLine does not look back
-  int64_t safePoint = 0;                // the record state there is the line by line scan's
-  int64_t lastLine1Start = noPosition;  // start of the last closed record whose line 1 is no
-                                        // marker line
-  int64_t recordStart = 0;              // start of the record being passed; farAway while the
-                                        // end of its marker line lies past the bytes held
-  int64_t lastCarriageReturn = -1;      // offset of the last CR passed
-  bool hitPending = false;              // the record being passed holds the text
+  int64_t bufferBase = 0;                   // 0-based file offset of buffer[0]
+  int64_t bufferEnd = 0;                    // file offset after the last byte held
+  bool fileEndHeld = false;                 // bufferEnd is the end of the file
+  int64_t regionStart = 0;                  // where the whole-block search began: a record start
+                                            // where the record state is the line by line scan's;
+                                            // bytes before it are not looked at, as readLine does
+                                            // not look back
+  int64_t lastCarriageReturn = -1;          // offset of the last CR passed
+  int64_t keptLine1Start = noPosition;      // lastLine1Before the bytes searched when the buffer
+                                            // last moved on, whose marker line it may have dropped
+  int64_t readFrom = noPosition;            // where a reading line by line begins: the start of a
+                                            // record with a line 1, or noPosition for regionStart
+  bool hitPending = false;                  // a hit was passed in a line that is no marker line
 };
 
 // What became of the search of a stretch.
 struct Step {
-  enum Kind { carryOn, found, notFound, resume } kind;
-  int64_t resumeAt = 0;  // for resume: a record start, the reading position there
+  enum Kind { carryOn, found, notFound, resume, hitPending } kind;
+  int64_t resumeAt = 0;  // for resume: a record start, the reading position there; for
+                         // hitPending: the byte after the hit
 };
 
 unsigned char byteAt(const BlockScan& scan, int64_t offset) {
@@ -215,10 +232,9 @@ const unsigned char* bytesAt(const BlockScan& scan, int64_t offset) {
 // the line by line scan's.
 void startRegion(BlockScan& scan, int64_t position) {
   scan.regionStart = position;
-  scan.safePoint = position;
-  scan.lastLine1Start = noPosition;
-  scan.recordStart = position;
   scan.lastCarriageReturn = position - 1;
+  scan.keptLine1Start = noPosition;
+  scan.readFrom = noPosition;
   scan.hitPending = false;
 }
 
@@ -237,10 +253,89 @@ void loadFrom(BlockScan& scan, int64_t position) {
   zeroPadding(scan);
 }
 
-// Moves on to the bytes after `searchedTo`: keeps what follows it and the two bytes before it
-// (the line-start test looks back two bytes), and reads the rest of the buffer.
+// The offset of the first CR in [from, to), or noPosition.
+int64_t firstCarriageReturn(const BlockScan& scan, int64_t from, int64_t to) {
+  if (from >= to) return noPosition;
+  const void* found = std::memchr(bytesAt(scan, from), '\r', static_cast<std::size_t>(to - from));
+  return found == nullptr ? noPosition
+                          : from + (static_cast<const unsigned char*>(found) - bytesAt(scan, from));
+}
+
+// The offset of the last CR in [from, to), or noPosition.
+int64_t lastCarriageReturnIn(const BlockScan& scan, int64_t from, int64_t to) {
+  if (from >= to) return noPosition;
+  const void* found = ::memrchr(bytesAt(scan, from), '\r', static_cast<std::size_t>(to - from));
+  return found == nullptr ? noPosition
+                          : from + (static_cast<const unsigned char*>(found) - bytesAt(scan, from));
+}
+
+// The start of the line after the CR at `carriageReturn`, whose next byte is held.
+int64_t lineStartAfter(const BlockScan& scan, int64_t carriageReturn) {
+  return carriageReturn + 1 + (byteAt(scan, carriageReturn + 1) == '\n' ? 1 : 0);
+}
+
+// True when a line begins at `offset`: at the region's start, after a CR, or after a CR LF.
+bool lineStartsAt(const BlockScan& scan, int64_t offset) {
+  if (offset == scan.regionStart) return true;
+  const unsigned char before = byteAt(scan, offset - 1);
+  if (before == '\r') return true;
+  return before == '\n' && offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == '\r';
+}
+
+// True when the three bytes at `offset` begin a marker line, letters folded.
+bool markerBytesAt(const BlockScan& scan, int64_t offset) {
+  return byteAt(scan, offset) == recordMarker[0] &&
+         upperCase(static_cast<char>(byteAt(scan, offset + 1))) == recordMarker[1] &&
+         upperCase(static_cast<char>(byteAt(scan, offset + 2))) == recordMarker[2];
+}
+
+// True when a marker line begins at `offset`.
+bool markerLineAt(const BlockScan& scan, int64_t offset) {
+  return markerBytesAt(scan, offset) && lineStartsAt(scan, offset);
+}
+
+// The start of the last record, from the region's start on, whose line 1 is no marker line and
+// ends in a CR before `limit` (at the file's end: begins before it), or noPosition when there is
+// none. Every byte before `limit` has been searched, so lines begin exactly where the bytes say,
+// and such a line 1 is read without fail. Each record after the first begins after a marker
+// line, so the marker lines are looked for from `limit` back, as far as the buffer holds them;
+// the records before that are the kept one's.
+int64_t lastLine1Before(const BlockScan& scan, int64_t limit, bool atFileEnd) {
+  const int64_t low = std::max(scan.regionStart, scan.bufferBase);
+  int64_t before = limit;
+  while (before > low) {
+    const void* found = ::memrchr(bytesAt(scan, low), '\'', static_cast<std::size_t>(before - low));
+    if (found == nullptr) break;
+    const int64_t at = low + (static_cast<const unsigned char*>(found) - bytesAt(scan, low));
+    before = at;
+    // Whether a line begins here depends on the two bytes before, which are no longer held.
+    if (low != scan.regionStart && at - 2 < low) break;
+    if (at + 2 >= limit || !markerLineAt(scan, at)) continue;
+    const int64_t markerEnd = firstCarriageReturn(scan, at + 3, limit);
+    if (markerEnd == noPosition) continue;
+    const int64_t start = lineStartAfter(scan, markerEnd);
+    if (start >= limit || markerBytesAt(scan, start)) continue;
+    if (!atFileEnd && firstCarriageReturn(scan, start, limit) == noPosition) continue;
+    return start;
+  }
+  return low == scan.regionStart ? noPosition : scan.keptLine1Start;
+}
+
+// Moves on to the bytes after `searchedTo`: keeps what follows it and what looking back may need
+// before it, and reads the rest of the buffer. A record whose line 1 ends after `searchedTo`
+// begins at the earliest in the line that holds the last CR before it; its marker line is the line
+// before that, and the two bytes before that tell that a line begins there.
 void advance(BlockScan& scan, int64_t searchedTo) {
-  const int64_t keepFrom = std::max(searchedTo - 2, scan.bufferBase);
+  scan.keptLine1Start = lastLine1Before(scan, searchedTo, false);
+  const int64_t low = std::max(scan.regionStart, scan.bufferBase);
+  const int64_t lastEnd = lastCarriageReturnIn(scan, low, searchedTo);
+  const int64_t endBefore =
+      lastEnd == noPosition ? noPosition : lastCarriageReturnIn(scan, low, lastEnd);
+  const int64_t needed = endBefore == noPosition ? low : endBefore - 1;
+  // Never more than keptBehind, as no run between CRs passed is longer than a line; the bound
+  // only keeps the buffer's size.
+  const int64_t keepFrom =
+      std::max({scan.bufferBase, std::min(searchedTo - 2, needed), searchedTo - keptBehind});
   const auto kept = static_cast<std::size_t>(scan.bufferEnd - keepFrom);
   std::memmove(scan.buffer.get(), bytesAt(scan, keepFrom), kept);
   scan.bufferBase = keepFrom;
@@ -252,33 +347,6 @@ void advance(BlockScan& scan, int64_t searchedTo) {
   zeroPadding(scan);
 }
 
-// True when a line begins at `offset`: at the region's start, after a CR, or after a CR LF.
-bool lineStartsAt(const BlockScan& scan, int64_t offset) {
-  if (offset == scan.regionStart) return true;
-  const unsigned char before = byteAt(scan, offset - 1);
-  if (before == '\r') return true;
-  return before == '\n' && offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == '\r';
-}
-
-// True when a marker line begins at `offset`, which holds an apostrophe.
-bool markerLineAt(const BlockScan& scan, int64_t offset) {
-  return lineStartsAt(scan, offset) && upperCase(static_cast<char>(byteAt(scan, offset + 1))) ==
-                                           recordMarker[1] &&
-         upperCase(static_cast<char>(byteAt(scan, offset + 2))) == recordMarker[2];
-}
-
-// The start of the line after the one at `offset`, or farAway when its end is not held.
-int64_t nextLineStart(const BlockScan& scan, int64_t offset) {
-  const auto left = static_cast<std::size_t>(scan.bufferEnd - offset);
-  const void* found = std::memchr(bytesAt(scan, offset), '\r', left);
-  if (found == nullptr) return scan.fileEndHeld ? scan.bufferEnd : farAway;
-  const int64_t carriageReturn =
-      offset + (static_cast<const unsigned char*>(found) - bytesAt(scan, offset));
-  if (carriageReturn + 1 < scan.bufferEnd)
-    return carriageReturn + 1 + (byteAt(scan, carriageReturn + 1) == '\n' ? 1 : 0);
-  return scan.fileEndHeld ? carriageReturn + 1 : farAway;
-}
-
 // True when the text stands at `offset`, letters a to z folded.
 bool textAt(const BlockScan& scan, int64_t offset) {
   if (offset + static_cast<int64_t>(scan.text.size()) > scan.bufferEnd) return false;
@@ -288,13 +356,13 @@ bool textAt(const BlockScan& scan, int64_t offset) {
   return true;
 }
 
-// Reads line by line from the last point whose record state is known exactly: the start of the
-// last record with a line 1, whose line 1 sets recordPosition again, or else the safe point.
+// Reads line by line from the start of the last record with a line 1, whose line 1 sets
+// recordPosition again, or else from the region's start; on to the first record boundary past
+// `stopAfter`.
 Step readLineByLine(BlockScan& scan, int64_t stopAfter) {
-  const int64_t from =
-      scan.lastLine1Start != noPosition ? scan.lastLine1Start : scan.safePoint;
+  const int64_t from = scan.readFrom != noPosition ? scan.readFrom : scan.regionStart;
   seekPosition(from + 1);
-  if (from != scan.safePoint) clearRecord();
+  if (from != scan.regionStart) clearRecord();
   switch (scanLines(scan.text, stopAfter)) {
     case LinesEnd::found: return {Step::found};
     case LinesEnd::notFound: return {Step::notFound};
@@ -304,91 +372,88 @@ Step readLineByLine(BlockScan& scan, int64_t stopAfter) {
 }
 
 // Something at `offset` that the whole-block search cannot follow: the records around it are
-// read line by line, on to the first record boundary past it.
+// read line by line, on to the first record boundary past it, or to the end of the record found
+// when a hit waits.
 Step cannotFollow(BlockScan& scan, int64_t offset) {
-  return readLineByLine(scan, scan.hitPending ? farAway : offset);
-}
-
-Step markerLine(BlockScan& scan, int64_t offset) {
   if (scan.hitPending) return readLineByLine(scan, farAway);
-  // The marker line before ended past the bytes held then, so where the record between began is
-  // not known (with the default look-ahead, only a line over textLimit gets here).
-  if (scan.recordStart == farAway) return cannotFollow(scan, offset);
-  if (offset > scan.recordStart) scan.lastLine1Start = scan.recordStart;
-  scan.recordStart = nextLineStart(scan, offset);
-  return {Step::carryOn};
+  scan.readFrom = lastLine1Before(scan, offset, false);
+  return readLineByLine(scan, offset);
 }
 
 Step hitAt(BlockScan& scan, int64_t offset) {
-  // A hit in the record being passed waits for the marker line that closes it: a hit after the
-  // last marker line of the file does not count, and needs no reading line by line.
-  if (offset >= scan.recordStart) {
-    scan.hitPending = true;
-    return {Step::carryOn};
-  }
-  // A hit in the marker line just passed: that line closes the record found.
-  return readLineByLine(scan, farAway);
+  scan.readFrom = lastLine1Before(scan, offset, false);
+  // The line that holds the hit begins after the last CR before it.
+  const int64_t low = std::max(scan.regionStart, scan.bufferBase);
+  const int64_t carriageReturn = lastCarriageReturnIn(scan, low, offset);
+  if (carriageReturn == noPosition && low != scan.regionStart) return readLineByLine(scan, farAway);
+  const int64_t lineStart =
+      carriageReturn == noPosition ? scan.regionStart : lineStartAfter(scan, carriageReturn);
+  // A hit in a marker line: that line closes the record found.
+  if (markerBytesAt(scan, lineStart)) return readLineByLine(scan, farAway);
+  // Otherwise the record found ends at the next marker line, if one comes.
+  scan.hitPending = true;
+  return {Step::hitPending, offset + 1};
+}
+
+// A marker line may begin at `offset` while a hit waits.
+Step apostropheAt(BlockScan& scan, int64_t offset) {
+  if (markerLineAt(scan, offset)) return readLineByLine(scan, farAway);
+  return {Step::carryOn};
 }
 
 // Searches [from, to) of the bytes held, block by block, events in the order of their offsets.
 Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
+  const Pattern pattern = scan.hitPending ? apostrophes : scan.pattern;
+  const int64_t regionStart = scan.regionStart;
+  int64_t lastCarriageReturn = scan.lastCarriageReturn;
   for (int64_t block = from; block < to; block += blockWidth) {
     const unsigned char* bytes = bytesAt(scan, block);
-    const uint64_t own = to - block >= blockWidth ? ~uint64_t{0}
-                                                  : (uint64_t{1} << (to - block)) - 1;
-    const BlockMasks masks = blockMasks(bytes, scan.pattern);
-    const uint64_t carriageReturns = masks.carriageReturns;
-    const uint64_t afterCarriageReturn =
-        (carriageReturns << 1) | (block > scan.regionStart && bytes[-1] == '\r' ? 1 : 0);
-    const uint64_t beforeCarriageReturn =
-        (carriageReturns >> 1) | (bytes[blockWidth] == '\r' ? uint64_t{1} << 63 : 0);
-    // An LF that is text (not the LF of a CR LF) followed by a CR, which is then text as well.
-    const uint64_t textCarriageReturns = masks.lineFeeds & ~afterCarriageReturn & beforeCarriageReturn;
-    uint64_t events = (masks.events | textCarriageReturns) & own;
-    const uint64_t ownCarriageReturns = carriageReturns & own;
+    const uint64_t own =
+        to - block >= blockWidth ? ~uint64_t{0} : (uint64_t{1} << (to - block)) - 1;
+    const BlockMasks masks = blockMasks(bytes, pattern);
+    const uint64_t carriageReturns = masks.carriageReturns & own;
+    const int64_t gapEnd = carriageReturns != 0 ? block + __builtin_ctzll(carriageReturns)
+                                                : std::min(block + blockWidth, to);
+    if (gapEnd - lastCarriageReturn > longestCarriageReturnGap) return cannotFollow(scan, block);
 
-    const int64_t gapEnd = ownCarriageReturns != 0
-                               ? block + __builtin_ctzll(ownCarriageReturns)
-                               : std::min(block + blockWidth, to);
-    if (gapEnd - scan.lastCarriageReturn > longestCarriageReturnGap)
-      return cannotFollow(scan, block);
-
+    uint64_t events = masks.events & own;
     while (events != 0) {
       const int bit = __builtin_ctzll(events);
       events &= events - 1;
       const int64_t offset = block + bit;
       const unsigned char c = bytes[bit];
-      if (c == 0 || c == static_cast<unsigned char>(endOfData) || c == '\n')
+      if (c == '\n') {
+        // The LF of a CR LF, before the CR of the next line.
+        if (offset > regionStart && bytes[bit - 1] == '\r') continue;
         return cannotFollow(scan, offset);
-      if (c == '\'' && markerLineAt(scan, offset)) {
-        const Step step = markerLine(scan, offset);
-        if (step.kind != Step::carryOn) return step;
       }
-      if (scan.pattern.matchable && !scan.hitPending && textAt(scan, offset)) {
-        const Step step = hitAt(scan, offset);
+      if (c == 0 || c == static_cast<unsigned char>(endOfData)) return cannotFollow(scan, offset);
+      if (scan.hitPending) {
+        const Step step = apostropheAt(scan, offset);
         if (step.kind != Step::carryOn) return step;
+      } else if (pattern.matchable && textAt(scan, offset)) {
+        // The search goes on after the hit, so the CRs before it count as passed.
+        const uint64_t passed = carriageReturns & ((uint64_t{1} << bit) - 1);
+        scan.lastCarriageReturn =
+            passed != 0 ? block + 63 - __builtin_clzll(passed) : lastCarriageReturn;
+        return hitAt(scan, offset);
       }
     }
-    if (ownCarriageReturns != 0)
-      scan.lastCarriageReturn = block + 63 - __builtin_clzll(ownCarriageReturns);
+    if (carriageReturns != 0) lastCarriageReturn = block + 63 - __builtin_clzll(carriageReturns);
   }
+  scan.lastCarriageReturn = lastCarriageReturn;
   return {Step::carryOn};
 }
 
 // The end of the file came in the whole-block search: nothing found. recordPosition is set as
 // the last line 1 read would have set it, and the file is left at its end.
 ScanEnd endOfFile(BlockScan& scan) {
-  // Where a marker line's end was never held, the record after it is not known: read it.
-  if (scan.recordStart == farAway) {
-    const Step step = readLineByLine(scan, farAway);
-    return step.kind == Step::found ? ScanEnd::found : ScanEnd::notFound;
-  }
   const int64_t fileEnd = scan.bufferEnd;
-  const int64_t line1 = scan.recordStart < fileEnd ? scan.recordStart : scan.lastLine1Start;
-  if (line1 != noPosition) {
-    seekPosition(line1 + 1);
-    readLine();
-    recordPosition = static_cast<float>(tellPosition());
+  const int64_t line1 = lastLine1Before(scan, fileEnd, true);
+  const int64_t from = line1 != noPosition ? line1 : scan.regionStart;
+  if (from < fileEnd) {
+    seekPosition(from + 1);
+    if (!isMarkerLine(readLine())) recordPosition = static_cast<float>(tellPosition());
   }
   seekPosition(fileEnd + 1);
   return ScanEnd::notFound;
@@ -410,7 +475,8 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
   scan.text = text;
   scan.pattern = patternOf(text);
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
-  scan.capacity = 2 + std::max<std::size_t>(sizes.blockBytes, 1) + scan.lookAhead;
+  scan.capacity = static_cast<std::size_t>(keptBehind) +
+                  std::max<std::size_t>(sizes.blockBytes, 1) + scan.lookAhead;
   // Not zeroed: only the bytes read and the padding after them are ever looked at.
   scan.buffer.reset(new unsigned char[scan.capacity + padding]);
 
@@ -428,6 +494,10 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
         position = step.resumeAt;
         startRegion(scan, position);
         if (position >= searchEnd) loadFrom(scan, position);
+        continue;
+      case Step::hitPending:
+        // On from the hit, now for marker lines.
+        position = step.resumeAt;
         continue;
       case Step::carryOn: break;
     }

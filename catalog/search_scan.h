@@ -21,18 +21,17 @@ enum class ScanEnd { found, notFound };
 // The straightforward scan: one readLine after another, each upper-cased and searched.
 ScanEnd scanLineByLine(std::string_view text);
 
-// The block scan's buffer: it searches blockBytes per read, and holds lookAhead bytes more for
-// what crosses the block's end (the rest of a hit, the end of a marker line, vector loads).
-// A look-ahead shorter than a line is slower (the record is read line by line) but as exact;
-// it is never taken below 1152 bytes.
+// The block scan's buffer: it searches at least blockBytes per read, and holds lookAhead bytes
+// more for what crosses the block's end (the rest of a hit, the first bytes of a marker line,
+// vector loads); the look-ahead is never taken below 1152 bytes.
 struct ScanSizes {
   std::size_t blockBytes = std::size_t{1} << 20;
-  std::size_t lookAhead = 36 * 1024;
+  std::size_t lookAhead = 4 * 1024;
 };
 
 // The same scan over large blocks: each block is searched whole for the text (letters a to z
-// folded), and lines are looked at only around a hit and around marker lines. Where a block holds
-// something the whole-block search cannot follow exactly (NUL, 0x1A, a CR that is text, a line
-// that may pass textLimit), those records are read line by line instead. The sizes are a
+// folded) and for what the whole-block search cannot follow exactly (NUL, 0x1A, a CR that is
+// text, a line that may pass textLimit). Lines are looked at only there: the record boundaries
+// are found by looking back from it, and those records are read line by line. The sizes are a
 // parameter so that tests can put block ends everywhere.
 ScanEnd scanForText(std::string_view text, ScanSizes sizes = {});
