@@ -17,18 +17,23 @@
 #include "platform/printer.h"
 #include "printing/printout.h"
 
-// Puts every program-wide value back to its start: console, record, positions, search text,
-// data file and printer.
-inline void resetProgramState() {
+// Puts every program-wide value but the printer back to its start: console, record, positions,
+// search text and data file.
+inline void resetBrowsingState() {
   closeFile();
-  closePrinter();
-  printerColumn = 0;
   resetConsole();
   clearRecord();
   recordPosition = 0.0f;
   fileLength = 0.0f;
   seekTarget = 0.0f;
   searchText.clear();
+}
+
+// Puts every program-wide value back to its start, the printer closed included.
+inline void resetProgramState() {
+  resetBrowsingState();
+  closePrinter();
+  printerColumn = 0;
 }
 
 // A private directory that is the current directory while the object lives.

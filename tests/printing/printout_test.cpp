@@ -80,7 +80,7 @@ class PrintoutTest : public ::testing::Test {
   // Runs the whole program on `bytes` as VELMAR.DAT with the keys typed ahead; the printer stays
   // as it is.
   int run(std::string_view bytes, std::initializer_list<std::string> keys) {
-    resetProgramState();
+    resetBrowsingState();
     directory.write("VELMAR.DAT", bytes);
     searchText = "SUNSET";
     queueKeys(keys);
