@@ -196,6 +196,7 @@ struct BlockScan {
   std::string_view text;
   Pattern pattern;
   std::size_t lookAhead;                    // bytes held past the bytes searched
+  std::size_t blockBytes;                   // bytes searched per read
   std::size_t capacity;                     // bytes the buffer holds, padding not counted
   std::unique_ptr<unsigned char[]> buffer;  // file bytes from bufferBase on, then zero padding
   int64_t bufferBase = 0;                   // 0-based file offset of buffer[0]
@@ -246,10 +247,11 @@ void zeroPadding(BlockScan& scan) {
 // Fills the buffer with the file from `position` on.
 void loadFrom(BlockScan& scan, int64_t position) {
   char* into = reinterpret_cast<char*>(scan.buffer.get());
-  const std::size_t got = readBytesAt(position, into, scan.capacity);
+  const std::size_t wanted = scan.blockBytes + scan.lookAhead;
+  const std::size_t got = readBytesAt(position, into, wanted);
   scan.bufferBase = position;
   scan.bufferEnd = position + static_cast<int64_t>(got);
-  scan.fileEndHeld = got < scan.capacity;
+  scan.fileEndHeld = got < wanted;
   zeroPadding(scan);
 }
 
@@ -322,7 +324,7 @@ int64_t lastLine1Before(const BlockScan& scan, int64_t limit, bool atFileEnd) {
 }
 
 // Moves on to the bytes after `searchedTo`: keeps what follows it and what looking back may need
-// before it, and reads the rest of the buffer. A record whose line 1 ends after `searchedTo`
+// before it, and reads blockBytes more. A record whose line 1 ends after `searchedTo`
 // begins at the earliest in the line that holds the last CR before it; its marker line is the line
 // before that, and the two bytes before that tell that a line begins there.
 void advance(BlockScan& scan, int64_t searchedTo) {
@@ -340,7 +342,7 @@ void advance(BlockScan& scan, int64_t searchedTo) {
   std::memmove(scan.buffer.get(), bytesAt(scan, keepFrom), kept);
   scan.bufferBase = keepFrom;
   char* into = reinterpret_cast<char*>(scan.buffer.get()) + kept;
-  const std::size_t wanted = scan.capacity - kept;
+  const std::size_t wanted = scan.blockBytes;
   const std::size_t got = readBytesAt(scan.bufferEnd, into, wanted);
   scan.bufferEnd += static_cast<int64_t>(got);
   scan.fileEndHeld = got < wanted;
@@ -475,8 +477,8 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
   scan.text = text;
   scan.pattern = patternOf(text);
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
-  scan.capacity = static_cast<std::size_t>(keptBehind) +
-                  std::max<std::size_t>(sizes.blockBytes, 1) + scan.lookAhead;
+  scan.blockBytes = std::max<std::size_t>(sizes.blockBytes, 1);
+  scan.capacity = static_cast<std::size_t>(keptBehind) + scan.blockBytes + scan.lookAhead;
   // Not zeroed: only the bytes read and the padding after them are ever looked at.
   scan.buffer.reset(new unsigned char[scan.capacity + padding]);
 
