@@ -1,6 +1,6 @@
 #include "catalog/search_scan.h"
 
-#include <string.h>
+#include <string.h>  // memrchr
 
 #include <algorithm>
 #include <cstring>
