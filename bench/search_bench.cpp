@@ -91,7 +91,14 @@ double timeOurSearch(const char* path, const std::string& text) {
   }
   const double milliseconds = millisecondsSince(start);
   closeFile();
-  return milliseconds;
+  // The record shown must be the one that holds the text, or the time is of something else.
+  std::string shown;
+  for (const auto* field :
+       {&currentRecord.imageName, &currentRecord.libraryName, &currentRecord.title})
+    shown += *field + '\n';
+  for (const auto& line : currentRecord.descriptionLines) shown += line + '\n';
+  for (char& c : shown) c = upperCase(c);
+  return shown.find(searchText) != std::string::npos ? milliseconds : -1.0;
 }
 
 // The environment with LC_ALL=C in place of any LC_ALL.
