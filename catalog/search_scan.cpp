@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "catalog/records.h"
 #include "platform/catalog_file.h"
@@ -186,6 +189,45 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
         (c == '\n' && bytes[i + 1] == '\r'))
       masks.events |= bit;
     if (c == '\r') masks.carriageReturns |= bit;
+  }
+  return masks;
+}
+
+#endif
+
+#if defined(__x86_64__)
+
+// The same masks 32 bytes to a compare, on processors that have AVX2.
+__attribute__((target("avx2"))) inline uint64_t bitsOf(__m256i compared) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(compared)));
+}
+
+__attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned char* bytes,
+                                                                 const Pattern& pattern) {
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern.first));
+  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(pattern.firstFold));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(pattern.last));
+  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(pattern.lastFold));
+  const __m256i nul = _mm256_setzero_si256();
+  const __m256i stop = _mm256_set1_epi8(endOfData);
+  const __m256i lineFeed = _mm256_set1_epi8('\n');
+  const __m256i carriageReturn = _mm256_set1_epi8('\r');
+  BlockMasks masks{0, 0};
+  for (int part = 0; part < blockWidth / 32; ++part) {
+    const unsigned char* at = bytes + part * 32;
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pattern.length - 1));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+    const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, firstFold), first),
+                                         _mm256_cmpeq_epi8(_mm256_or_si256(w, lastFold), last));
+    const __m256i lineFeedBeforeCarriageReturn =
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, lineFeed), _mm256_cmpeq_epi8(next, carriageReturn));
+    const __m256i special =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, stop)),
+                        lineFeedBeforeCarriageReturn);
+    const int shift = part * 32;
+    masks.events |= bitsOf(_mm256_or_si256(hit, special)) << shift;
+    masks.carriageReturns |= bitsOf(_mm256_cmpeq_epi8(v, carriageReturn)) << shift;
   }
   return masks;
 }
@@ -404,7 +446,9 @@ Step apostropheAt(BlockScan& scan, int64_t offset) {
 }
 
 // Searches [from, to) of the bytes held, block by block, events in the order of their offsets.
-Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
+// Inlined into one function for each kind of vector, so that the masks are computed inline.
+template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&)>
+[[gnu::always_inline]] inline Step searchStretchWith(BlockScan& scan, int64_t from, int64_t to) {
   const Pattern pattern = scan.hitPending ? apostrophes : scan.pattern;
   const int64_t regionStart = scan.regionStart;
   int64_t lastCarriageReturn = scan.lastCarriageReturn;
@@ -412,7 +456,7 @@ Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
     const unsigned char* bytes = bytesAt(scan, block);
     const uint64_t own =
         to - block >= blockWidth ? ~uint64_t{0} : (uint64_t{1} << (to - block)) - 1;
-    const BlockMasks masks = blockMasks(bytes, pattern);
+    const BlockMasks masks = masksOf(bytes, pattern);
     const uint64_t carriageReturns = masks.carriageReturns & own;
     const int64_t gapEnd = carriageReturns != 0 ? block + __builtin_ctzll(carriageReturns)
                                                 : std::min(block + blockWidth, to);
@@ -445,6 +489,24 @@ Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
   }
   scan.lastCarriageReturn = lastCarriageReturn;
   return {Step::carryOn};
+}
+
+Step narrowSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
+  return searchStretchWith<blockMasks>(scan, from, to);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) Step wideSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
+  return searchStretchWith<wideBlockMasks>(scan, from, to);
+}
+#endif
+
+Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
+#if defined(__x86_64__)
+  static const bool wideVectors = __builtin_cpu_supports("avx2");
+  if (wideVectors && scanVectors == ScanVectors::widest) return wideSearchStretch(scan, from, to);
+#endif
+  return narrowSearchStretch(scan, from, to);
 }
 
 // The end of the file came in the whole-block search: nothing found. recordPosition is set as

@@ -29,6 +29,12 @@ struct ScanSizes {
   std::size_t lookAhead = 4 * 1024;
 };
 
+// The vectors the whole-block search compares with: the widest the processor has (AVX2 where
+// there is), or the narrow ones every x86-64 processor has, which tests choose too so that both
+// are checked against the line by line scan. Other processors have one loop for both.
+enum class ScanVectors { widest, narrow };
+inline ScanVectors scanVectors = ScanVectors::widest;
+
 // The same scan over large blocks: each block is searched whole for the text (letters a to z
 // folded) and for what the whole-block search cannot follow exactly (NUL, 0x1A, a CR that is
 // text, a line that may pass textLimit). Lines are looked at only there: the record boundaries

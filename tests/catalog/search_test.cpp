@@ -441,6 +441,9 @@ ScanOutcome scanFrom(int64_t start, const std::function<ScanEnd()>& scan) {
 // held) and with the one the program uses.
 const ScanSizes scanSizes[] = {{13, 0}, {64, 0}, {1000, 0}, {4093, ScanSizes{}.lookAhead}, {}};
 
+// Both kinds of vector compare, where the processor has both.
+const ScanVectors scanVectorKinds[] = {ScanVectors::widest, ScanVectors::narrow};
+
 TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   resetProgramState();
   ScratchDirectory directory;
@@ -474,7 +477,12 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
           if (catalog.bytes.size() > 100'000 && sizes.blockBytes < 1000) continue;  // too slow
           SCOPED_TRACE("block of " + std::to_string(sizes.blockBytes) + " + " +
                        std::to_string(sizes.lookAhead));
-          EXPECT_EQ(scanFrom(start, [&] { return scanForText(text, sizes); }), expected);
+          for (const ScanVectors vectors : scanVectorKinds) {
+            SCOPED_TRACE(vectors == ScanVectors::widest ? "widest vectors" : "narrow vectors");
+            scanVectors = vectors;
+            EXPECT_EQ(scanFrom(start, [&] { return scanForText(text, sizes); }), expected);
+          }
+          scanVectors = ScanVectors::widest;
         }
       }
     }
