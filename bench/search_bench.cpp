@@ -34,7 +34,7 @@ extern char** environ;
 
 namespace {
 
-constexpr int repetitions = 7;
+constexpr int repetitions = 11;
 
 using Clock = std::chrono::steady_clock;
 
