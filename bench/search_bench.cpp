@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/command_loop.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
@@ -65,14 +66,7 @@ void startUpOn(const char* path) {
   resetConsole();
   clearRecord();
   recordPosition = 0.0f;
-  openForReading(path);
-  fileLength = static_cast<float>(fileSize());
-  setColors(7, 1);
-  hideCursor();
-  clearScreen();
-  drawCatalogForm();
-  readRecord();
-  showRecord();
+  startUp(path);
 }
 
 // One search for `text` from the first record; returns its milliseconds, or a negative number

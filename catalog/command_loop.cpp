@@ -13,9 +13,6 @@
 
 namespace {
 
-// The data file, in the current directory.
-constexpr const char* dataFileName = "VELMAR.DAT";
-
 // Two pages of About, each ended by a key, then the form again with the same record.
 void aboutSequence() {
   clearScreen();
@@ -68,8 +65,8 @@ void actOnScanCode(char scanCode) {
 
 }  // namespace
 
-void startUp() {
-  openForReading(dataFileName);
+void startUp(const char* fileName) {
+  openForReading(fileName);
   fileLength = static_cast<float>(fileSize());
   setColors(7, 1);
   hideCursor();
