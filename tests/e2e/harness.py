@@ -64,6 +64,53 @@ def _pc_colour(ansi):
 _SGR = re.compile(r"\x1b\[([0-9;:]*)m")
 
 
+def follow_sgr(parameter_text, state):
+    """(foreground, background, blink) after one SGR sequence with parameters `parameter_text`
+    ("0;1;97;44"), followed as the terminal follows it from `state`."""
+    foreground, background, blink = state
+    parameters = [int(p) if p else 0 for p in re.split("[;:]", parameter_text)]
+    index = 0
+    while index < len(parameters):
+        p = parameters[index]
+        if p == 0:
+            foreground, background, blink = -1, -1, False
+        elif p == 5:
+            blink = True
+        elif p == 25:
+            blink = False
+        elif 30 <= p <= 37:
+            foreground = _pc_colour(p - 30)
+        elif 90 <= p <= 97:
+            foreground = 8 + _pc_colour(p - 90)
+        elif p == 39:
+            foreground = -1
+        elif 40 <= p <= 47:
+            background = _pc_colour(p - 40)
+        elif 100 <= p <= 107:
+            background = 8 + _pc_colour(p - 100)
+        elif p == 49:
+            background = -1
+        elif p in (38, 48) and index + 2 < len(parameters) and parameters[index + 1] == 5:
+            colour = parameters[index + 2]
+            colour = _pc_colour(colour) if colour < 8 else 8 + _pc_colour(colour - 8)
+            if p == 38:
+                foreground = colour
+            else:
+                background = colour
+            index += 2
+        index += 1
+    return foreground, background, blink
+
+
+def sgr_state_after(text):
+    """(foreground, background, blink) in force after every SGR sequence in `text`, from the
+    terminal's defaults."""
+    state = (-1, -1, False)
+    for match in _SGR.finditer(text):
+        state = follow_sgr(match.group(1), state)
+    return state
+
+
 def parse_cells(captured, width=WIDTH, height=HEIGHT):
     """Turns capture-pane -p -e output into rows of Cells, each row padded to the width."""
     rows = []
@@ -74,37 +121,8 @@ def parse_cells(captured, width=WIDTH, height=HEIGHT):
         while position < len(line):
             match = _SGR.match(line, position)
             if match:
-                parameters = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
-                index = 0
-                while index < len(parameters):
-                    p = parameters[index]
-                    if p == 0:
-                        foreground, background, blink = -1, -1, False
-                    elif p == 5:
-                        blink = True
-                    elif p == 25:
-                        blink = False
-                    elif 30 <= p <= 37:
-                        foreground = _pc_colour(p - 30)
-                    elif 90 <= p <= 97:
-                        foreground = 8 + _pc_colour(p - 90)
-                    elif p == 39:
-                        foreground = -1
-                    elif 40 <= p <= 47:
-                        background = _pc_colour(p - 40)
-                    elif 100 <= p <= 107:
-                        background = 8 + _pc_colour(p - 100)
-                    elif p == 49:
-                        background = -1
-                    elif p in (38, 48) and index + 2 < len(parameters) and parameters[index + 1] == 5:
-                        colour = parameters[index + 2]
-                        colour = _pc_colour(colour) if colour < 8 else 8 + _pc_colour(colour - 8)
-                        if p == 38:
-                            foreground = colour
-                        else:
-                            background = colour
-                        index += 2
-                    index += 1
+                foreground, background, blink = follow_sgr(match.group(1),
+                                                           (foreground, background, blink))
                 position = match.end()
                 continue
             row.append(Cell(line[position], foreground, background, blink))

@@ -5,7 +5,6 @@ Run as: python3 test_search.py /path/to/velmar
 """
 
 import os
-import re
 import sys
 import unittest
 
@@ -28,25 +27,10 @@ CATALOG = harness.catalog(
     ["IMAGE-004", "Fourth library", "Mountains, in snow"],
 )
 
-_SGR = re.compile(rb"\x1b\[([0-9;:]*)m")
-
-
 def written_blinking(output, text):
-    """Whether `text`, where the program first wrote it, went out with blinking on: the SGR
-    sequences before it are followed as the terminal follows them."""
-    blink = False
-    for match in _SGR.finditer(output, 0, output.index(text)):
-        parameters = [int(p) if p else 0 for p in re.split(rb"[;:]", match.group(1))]
-        index = 0
-        while index < len(parameters):
-            if parameters[index] in (0, 25):
-                blink = False
-            elif parameters[index] == 5:
-                blink = True
-            elif parameters[index] in (38, 48) and parameters[index + 1:index + 2] == [5]:
-                index += 2  # a 256-colour index, not blinking
-            index += 1
-    return blink
+    """Whether `text`, where the program first wrote it, went out with blinking on."""
+    before = output[:output.index(text)].decode("utf-8", "replace")
+    return harness.sgr_state_after(before)[2]
 
 
 class SearchTest(unittest.TestCase):
