@@ -24,6 +24,7 @@ import subprocess
 import tempfile
 import textwrap
 import time
+import unittest
 from dataclasses import dataclass
 
 WIDTH = 80
@@ -133,6 +134,17 @@ def parse_cells(captured, width=WIDTH, height=HEIGHT):
     while len(rows) < height:
         rows.append([Cell(" ", -1, -1, False)] * width)
     return rows
+
+
+def started(test, program, catalog, first_image=None, timeout=5.0, **options):
+    """A Session of `program` on `catalog`, started and closed when `test` ends; with
+    `first_image`, returned once that image name shows in the form."""
+    session = Session(program, catalog, **options)
+    test.addCleanup(session.close)
+    session.start()
+    if first_image is not None:
+        session.wait_for_text(6, 18, first_image, timeout=timeout)
+    return session
 
 
 class Session:
@@ -416,6 +428,16 @@ def namespace_command():
         return None
     finally:
         shutil.rmtree(probe, ignore_errors=True)
+
+
+def namespace_command_or_skip():
+    """namespace_command(), or a skipped test where no private mount namespace is allowed."""
+    command = namespace_command()
+    if command is None:
+        raise unittest.SkipTest(
+            "a private mount namespace is not permitted here (unshare --mount failed), so "
+            "/dev/lp0 cannot be replaced by a test file")
+    return command
 
 
 def write_launcher(path, command):

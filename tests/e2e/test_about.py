@@ -35,10 +35,7 @@ class AboutTest(unittest.TestCase):
                              (foreground, BLUE, False), "row %d column %d" % (row, column))
 
     def test_two_pages_then_the_form_with_the_same_record(self):
-        session = harness.Session(PROGRAM, THREE_RECORDS)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMAGE-001")
+        session = harness.started(self, PROGRAM, THREE_RECORDS, "IMAGE-001")
         form = session.screen()
 
         session.send("a")

@@ -95,10 +95,7 @@ class ChangingFileTest(unittest.TestCase):
     def test_every_action_after_a_change_shows_a_record_or_reports_the_error(self):
         for change, make in CHANGES.items():
             with self.subTest(change=change):
-                session = harness.Session(PROGRAM, CATALOG)
-                self.addCleanup(session.close)
-                session.start()
-                session.wait_for_text(6, 18, "IMAGE-001")
+                session = harness.started(self, PROGRAM, CATALOG, "IMAGE-001")
                 session.send("Right")
                 session.wait_for_text(6, 18, "IMAGE-002")
                 make(os.path.join(session.directory, "VELMAR.DAT"))

@@ -34,10 +34,7 @@ FIVE_RECORDS = "".join(record(number) for number in range(1, 6)).encode("cp437")
 
 class NavigationTest(unittest.TestCase):
     def started(self):
-        session = harness.Session(PROGRAM, FIVE_RECORDS)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMG0001")
+        session = harness.started(self, PROGRAM, FIVE_RECORDS, "IMG0001")
         return session
 
     def press(self, session, key, name, bells):

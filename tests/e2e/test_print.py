@@ -36,11 +36,7 @@ SECOND_PRINTOUT = (
 class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.unshare = harness.namespace_command()
-        if cls.unshare is None:
-            raise unittest.SkipTest(
-                "a private mount namespace is not permitted here (unshare --mount failed), so "
-                "/dev/lp0 cannot be replaced by a test file")
+        cls.unshare = harness.namespace_command_or_skip()
 
     def started(self):
         """The program on TWO_RECORDS with /dev/lp0 leading to self.paper (not yet there)."""
@@ -48,10 +44,7 @@ class PrintTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.directory, True)
         self.paper = os.path.join(self.directory, "paper")
         launcher = harness.printer_launcher(self.directory, [PROGRAM], self.unshare)
-        session = harness.Session(launcher, TWO_RECORDS)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMAGE-001")
+        session = harness.started(self, launcher, TWO_RECORDS, "IMAGE-001")
         session.send("Right")
         session.wait_for_text(6, 18, "IMAGE-002")
         return session

@@ -35,10 +35,7 @@ def written_blinking(output, text):
 
 class SearchTest(unittest.TestCase):
     def started(self):
-        session = harness.Session(PROGRAM, CATALOG)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMAGE-001")
+        session = harness.started(self, PROGRAM, CATALOG, "IMAGE-001")
         return session
 
     def wait_cursor(self, session, row, column):

@@ -69,10 +69,7 @@ class SignalTest(unittest.TestCase):
         resource.setrlimit(resource.RLIMIT_CORE, (0, resource.getrlimit(resource.RLIMIT_CORE)[1]))
 
     def started(self, program=None):
-        session = harness.Session(program or PROGRAM, THREE_RECORDS)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMAGE-001")
+        session = harness.started(self, program or PROGRAM, THREE_RECORDS, "IMAGE-001")
         return session
 
     def test_ending_signals_restore_the_terminal_in_every_state(self):

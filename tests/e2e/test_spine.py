@@ -29,9 +29,7 @@ THREE_RECORDS = harness.catalog(
 
 class SpineTest(unittest.TestCase):
     def session(self, data, **options):
-        session = harness.Session(PROGRAM, data, **options)
-        self.addCleanup(session.close)
-        session.start()
+        session = harness.started(self, PROGRAM, data, **options)
         return session
 
     def started(self, data=THREE_RECORDS):

@@ -170,9 +170,7 @@ def storm_key(rng):
 
 class StormTest(unittest.TestCase):
     def started(self, data):
-        session = harness.Session(PROGRAM, data)
-        self.addCleanup(session.close)
-        session.start()
+        session = harness.started(self, PROGRAM, data)
         session.wait_for(lambda: session.row(25).startswith("    " + MENU), 10.0, "the menu")
         return session
 

@@ -67,11 +67,7 @@ class SyscallTest(unittest.TestCase):
         if cls.strace is None:
             raise unittest.SkipTest("strace is not installed; install it to check what a "
                                     "session does to files")
-        cls.unshare = harness.namespace_command()
-        if cls.unshare is None:
-            raise unittest.SkipTest(
-                "a private mount namespace is not permitted here (unshare --mount failed), so "
-                "/dev/lp0 cannot be replaced by a test file")
+        cls.unshare = harness.namespace_command_or_skip()
 
     def test_a_whole_session_writes_only_to_the_terminal_and_the_printer(self):
         directory = tempfile.mkdtemp(prefix="velmar-e2e-strace-")
@@ -81,11 +77,8 @@ class SyscallTest(unittest.TestCase):
         log = os.path.join(directory, "calls.log")
         traced = [self.strace, "-f", "-s", "16", "-o", log,
                   "-e", "trace=" + ",".join(OPENING + WRITING + CHANGING), PROGRAM]
-        session = harness.Session(harness.printer_launcher(directory, traced, self.unshare),
-                                  CATALOG)
-        self.addCleanup(session.close)
-        session.start()
-        session.wait_for_text(6, 18, "IMAGE-001", timeout=10.0)
+        launcher = harness.printer_launcher(directory, traced, self.unshare)
+        session = harness.started(self, launcher, CATALOG, "IMAGE-001", timeout=10.0)
 
         for key, image in [("Right", "IMAGE-002"), ("Down", "IMAGE-005"), ("Left", "IMAGE-004"),
                            ("Up", "IMAGE-001")]:
