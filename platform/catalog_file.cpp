@@ -28,6 +28,16 @@ int16_t openErrorFor(int error) {
   }
 }
 
+// One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
+// 0 at the end of the file.
+std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
+  for (;;) {
+    const ssize_t got = ::pread(catalogFile.descriptor, destination, count, offset);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) raise(errors::deviceIoError);
+  }
+}
+
 bool byteAvailable() {
   return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer();
 }
@@ -73,29 +83,18 @@ bool fillBuffer() {
   catalogFile.bufferIndex = 0;
   const std::size_t wanted = catalogFile.smallRead ? firstBlockSize : blockSize;
   catalogFile.smallRead = false;
-  for (;;) {
-    const ssize_t count =
-        ::pread(catalogFile.descriptor, catalogFile.buffer.data(), wanted, catalogFile.bufferOffset);
-    if (count >= 0) {
-      catalogFile.bufferFill = static_cast<std::size_t>(count);
-      return count > 0;
-    }
-    if (errno != EINTR) raise(errors::deviceIoError);
-  }
+  catalogFile.bufferFill = readOnceAt(catalogFile.bufferOffset, catalogFile.buffer.data(), wanted);
+  return catalogFile.bufferFill > 0;
 }
 
 std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
   requireOpen();
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t got = ::pread(catalogFile.descriptor, destination + done, count - done,
-                                offset + static_cast<int64_t>(done));
+    const std::size_t got =
+        readOnceAt(offset + static_cast<int64_t>(done), destination + done, count - done);
     if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      raise(errors::deviceIoError);
-    }
-    done += static_cast<std::size_t>(got);
+    done += got;
   }
   return done;
 }
