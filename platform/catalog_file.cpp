@@ -38,9 +38,7 @@ std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
   }
 }
 
-bool byteAvailable() {
-  return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer();
-}
+bool byteAvailable() { return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer(); }
 
 char peekByte() { return catalogFile.buffer[catalogFile.bufferIndex]; }
 
