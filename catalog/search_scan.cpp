@@ -281,20 +281,22 @@ void startRegion(BlockScan& scan, int64_t position) {
   scan.hitPending = false;
 }
 
-void zeroPadding(BlockScan& scan) {
+// Reads up to `wanted` more bytes of the file after the bytes held, notes whether the file ended
+// there, and zeroes the padding after them.
+void readOn(BlockScan& scan, std::size_t wanted) {
   const auto held = static_cast<std::size_t>(scan.bufferEnd - scan.bufferBase);
-  std::memset(scan.buffer.get() + held, 0, padding);
+  char* into = reinterpret_cast<char*>(scan.buffer.get()) + held;
+  const std::size_t got = readBytesAt(scan.bufferEnd, into, wanted);
+  scan.bufferEnd += static_cast<int64_t>(got);
+  scan.fileEndHeld = got < wanted;
+  std::memset(into + got, 0, padding);
 }
 
 // Fills the buffer with the file from `position` on.
 void loadFrom(BlockScan& scan, int64_t position) {
-  char* into = reinterpret_cast<char*>(scan.buffer.get());
-  const std::size_t wanted = scan.blockBytes + scan.lookAhead;
-  const std::size_t got = readBytesAt(position, into, wanted);
   scan.bufferBase = position;
-  scan.bufferEnd = position + static_cast<int64_t>(got);
-  scan.fileEndHeld = got < wanted;
-  zeroPadding(scan);
+  scan.bufferEnd = position;
+  readOn(scan, scan.blockBytes + scan.lookAhead);
 }
 
 // The offset of the first CR in [from, to), or noPosition.
@@ -383,12 +385,7 @@ void advance(BlockScan& scan, int64_t searchedTo) {
   const auto kept = static_cast<std::size_t>(scan.bufferEnd - keepFrom);
   std::memmove(scan.buffer.get(), bytesAt(scan, keepFrom), kept);
   scan.bufferBase = keepFrom;
-  char* into = reinterpret_cast<char*>(scan.buffer.get()) + kept;
-  const std::size_t wanted = scan.blockBytes;
-  const std::size_t got = readBytesAt(scan.bufferEnd, into, wanted);
-  scan.bufferEnd += static_cast<int64_t>(got);
-  scan.fileEndHeld = got < wanted;
-  zeroPadding(scan);
+  readOn(scan, scan.blockBytes);
 }
 
 // True when the text stands at `offset`, letters a to z folded.
