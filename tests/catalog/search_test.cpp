@@ -57,6 +57,14 @@ class SearchTest : public ::testing::Test {
     findRecord();
   }
 
+  // F with `entry` on a fresh start over `bytes`: the image name of the record then current.
+  std::string imageFoundFor(std::string_view bytes, std::string_view entry) {
+    resetProgramState();
+    start(bytes);
+    find(entry);
+    return currentRecord.imageName;
+  }
+
   std::string shownImageName() { return rowText(6).substr(17, 10); }
 
   ScratchDirectory directory;
@@ -139,10 +147,7 @@ TEST_F(SearchTest, FoldsTheLettersAToZOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
-    resetProgramState();
-    start(bytes);
-    find(c.entry);
-    EXPECT_EQ(currentRecord.imageName, c.found);
+    EXPECT_EQ(imageFoundFor(bytes, c.entry), c.found);
   }
 }
 
@@ -255,10 +260,7 @@ TEST_F(SearchTest, QuotedEntriesKeepTheirBlanksAndCommas) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
-    resetProgramState();
-    start(bytes);
-    find(c.entry);
-    EXPECT_EQ(currentRecord.imageName, c.found);
+    EXPECT_EQ(imageFoundFor(bytes, c.entry), c.found);
   }
 }
 
