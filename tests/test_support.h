@@ -8,8 +8,10 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/navigation.h"
+#include "catalog/program.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
@@ -84,12 +86,12 @@ inline std::string catalogOf(
 
 // Key texts as the terminal would queue them.
 inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
-inline void queueKeys(std::initializer_list<std::string> keys) {
+inline void queueKeys(const std::vector<std::string>& keys) {
   for (const auto& key : keys) console.keys.push_back(key);
 }
 
-// A test over a data file of its own: the program starts from scratch, and open() writes the
-// bytes as VELMAR.DAT in a private current directory and opens it for reading.
+// A test over a data file of its own: the program starts from scratch, and open() and run()
+// write the bytes as VELMAR.DAT in a private current directory.
 class DataFileTest : public ::testing::Test {
  protected:
   void SetUp() override { resetProgramState(); }
@@ -98,6 +100,14 @@ class DataFileTest : public ::testing::Test {
   void open(std::string_view bytes) {
     directory.write("VELMAR.DAT", bytes);
     openForReading("VELMAR.DAT");
+  }
+
+  // Runs the whole program afresh on `bytes` as VELMAR.DAT with the keys typed ahead.
+  int run(std::string_view bytes, const std::vector<std::string>& keys) {
+    resetProgramState();
+    directory.write("VELMAR.DAT", bytes);
+    queueKeys(keys);
+    return runProgram();
   }
 
   ScratchDirectory directory;

@@ -16,22 +16,9 @@ constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are u
 const std::string printerMessage = "Please check your printer.  Press any key to continue...";
 const std::vector<Sound> errorTones = {{1000, 3.0}, {500, 3.0}};
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
-
-  // Runs the whole program on `bytes` as VELMAR.DAT with the keys typed ahead.
-  int run(std::string_view bytes, std::initializer_list<std::string> keys) {
-    resetProgramState();
-    directory.write("VELMAR.DAT", bytes);
-    queueKeys(keys);
-    return runProgram();
-  }
-
   std::string shownImageName() { return rowText(6).substr(17, 10); }
-
-  ScratchDirectory directory;
 };
 
 const std::string threeRecords = catalogOf({{"IMG0001", "lib"}, {"IMG0002"}, {"IMG0003"}});

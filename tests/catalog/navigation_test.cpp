@@ -91,19 +91,8 @@ int beepCount() {
 }
 int toneCount() { return static_cast<int>(console.sounds.size()) - beepCount(); }
 
-class NavigationTest : public ::testing::Test {
+class NavigationTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
-
-  // Runs the whole program on `bytes` as VELMAR.DAT with the keys typed ahead.
-  int run(std::string_view bytes, const std::vector<std::string>& keys) {
-    resetProgramState();
-    directory.write("VELMAR.DAT", bytes);
-    for (const auto& key : keys) console.keys.push_back(key);
-    return runProgram();
-  }
-
   void open(std::string_view bytes) {
     directory.write("VELMAR.DAT", bytes);
     openForReading("VELMAR.DAT");
@@ -134,8 +123,6 @@ class NavigationTest : public ::testing::Test {
       EXPECT_EQ(rowText(6).substr(17, name.size()), name);
     }
   }
-
-  ScratchDirectory directory;
 };
 
 TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {

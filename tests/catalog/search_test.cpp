@@ -33,10 +33,8 @@ std::vector<std::string> typed(std::string_view text) {
   return keys;
 }
 
-class SearchTest : public ::testing::Test {
+class SearchTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
 
   // The state start-up leaves: the form drawn and the first record shown.
   void start(std::string_view bytes) {
@@ -66,8 +64,6 @@ class SearchTest : public ::testing::Test {
   }
 
   std::string shownImageName() { return rowText(6).substr(17, 10); }
-
-  ScratchDirectory directory;
 };
 
 // A record whose line `lineNumber` (1 is the image name, and past 11 lines are not shown) holds

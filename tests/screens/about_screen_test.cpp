@@ -91,20 +91,10 @@ ExpectedScreen pageTwo() {
   return page;
 }
 
-class AboutScreenTest : public ::testing::Test {
+class AboutScreenTest : public DataFileTest {
  protected:
-  void SetUp() override { resetProgramState(); }
-  void TearDown() override { closeFile(); }
-
   // Runs the whole program on the three records with the keys typed ahead.
-  int run(std::initializer_list<std::string> keys) {
-    resetProgramState();
-    directory.write("VELMAR.DAT", threeRecords);
-    queueKeys(keys);
-    return runProgram();
-  }
-
-  ScratchDirectory directory;
+  int run(const std::vector<std::string>& keys) { return DataFileTest::run(threeRecords, keys); }
 };
 
 TEST_F(AboutScreenTest, RowsShareTheFormsFrameAndBoxRows) {
