@@ -66,7 +66,8 @@ void startUpOn(const char* path) {
   resetConsole();
   clearRecord();
   recordPosition = 0.0f;
-  startUp(path);
+  catalogPath = path;
+  startUp();
 }
 
 // One search for `text` from the first record; returns its milliseconds, or a negative number

@@ -65,8 +65,8 @@ void actOnScanCode(char scanCode) {
 
 }  // namespace
 
-void startUp(const char* fileName) {
-  openForReading(fileName);
+void startUp() {
+  openForReading(catalogPath.c_str());
   fileLength = static_cast<float>(fileSize());
   setColors(7, 1);
   hideCursor();

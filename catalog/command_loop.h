@@ -1,11 +1,13 @@
 #pragma once
 
-// The data file, in the current directory.
-inline constexpr const char* dataFileName = "VELMAR.DAT";
+#include <string>
 
-// Start-up: opens the data file, prepares the screen, draws the form and shows the first record.
-// The benchmarks name a catalog of their own.
-void startUp(const char* fileName = dataFileName);
+// The catalog file that start-up opens, as messages name it: VELMAR.DAT in the current directory
+// unless the command line names another. The benchmarks name a catalog of their own.
+inline std::string catalogPath = "VELMAR.DAT";
+
+// Start-up: opens catalogPath, prepares the screen, draws the form and shows the first record.
+void startUp();
 
 // Redraws the menu line, takes the next key and runs its action; never returns. Also the place
 // where the program goes on after a failure has been reported.

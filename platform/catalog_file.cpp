@@ -13,7 +13,7 @@ constexpr std::size_t blockSize = 64 * 1024;
 // the target, and a scan that carries on switches to whole blocks at once.
 constexpr std::size_t firstBlockSize = 4 * 1024;
 
-[[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode}; }
+[[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode, ErrorSource::dataFile}; }
 
 void requireOpen() {
   if (catalogFile.descriptor < 0) raise(catalogFile.openError);

@@ -44,7 +44,7 @@ void openPrinter(const std::string& path) {
   do {
     descriptor = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) throw RunError{errors::deviceUnavailable};
+  if (descriptor < 0) throw RunError{errors::deviceUnavailable, ErrorSource::printer};
   printerDescriptor = descriptor;
 }
 
@@ -56,12 +56,13 @@ void sendToPrinter(char byte, int waitMilliseconds) {
     if (written == 1) return;
     if (written < 0) {
       if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) throw RunError{printerErrorFor(errno)};
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        throw RunError{printerErrorFor(errno), ErrorSource::printer};
     }
     // The printer takes nothing just now: wait for it, but never past the deadline.
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) throw RunError{errors::printerNotReady};
+    if (left <= 0) throw RunError{errors::printerNotReady, ErrorSource::printer};
     pollfd ready{printerDescriptor, POLLOUT, 0};
     ::poll(&ready, 1, static_cast<int>(left));
   }

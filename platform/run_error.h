@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
 
+// Where a failure comes from: the error handler tells the data file's failures from the
+// printer's by this, not by number (57 is both a read error and a printer fault).
+enum class ErrorSource : uint8_t { dataFile, printer };
+
 // A failure anywhere in the program. It is thrown, never returned, and caught only in main,
 // which hands it to onRunTimeError.
 struct RunError {
   int16_t errorCode;
+  ErrorSource source;
 };
 
 // Error numbers in use.

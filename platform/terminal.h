@@ -5,6 +5,10 @@
 // with ECMA-48/xterm sequences and turns the bytes typed into console keys. Until startTerminal
 // has run, every function here does nothing, so the console works alone in tests.
 
+// Whether the terminal is asked to report the mouse while the program runs (--no-mouse leaves
+// the mouse to the terminal). Set before startTerminal.
+inline bool mouseReporting = true;
+
 // True between startTerminal and the restore on exit.
 bool terminalActive();
 
