@@ -9,6 +9,8 @@
 // The first parallel printer. The program never changes it; tests point it at a file, a FIFO or
 // /dev/full.
 inline std::string printerDevicePath = "/dev/lp0";
+// Where printouts go as the command line names it (--printer=DEST); empty when it names none.
+inline std::string printerDestination;
 // How long one byte may wait for the printer to take it before the printer counts as not ready.
 inline int printerWaitMilliseconds = 5000;
 
