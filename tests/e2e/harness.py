@@ -10,7 +10,9 @@ current directory holds a given VELMAR.DAT (or none), and gives the tests:
     the pane's modes (alternate screen, keypad, cursor) and every byte the program wrote,
     from which bells() counts the BEL characters (tmux's own bell alerts merge bells that
     come close together, so the output is counted instead).
-The server is always killed when the session ends.
+The server is always killed when the session ends. A suite that needs a tool a bare machine
+may lack (a spooler, a display server) calls require_tools() in setUpModule and is skipped
+with one line where one is missing.
 """
 
 import itertools
@@ -21,6 +23,7 @@ import shutil
 import signal
 import stat
 import subprocess
+import sys
 import tempfile
 import textwrap
 import time
@@ -438,6 +441,18 @@ def namespace_command_or_skip():
             "a private mount namespace is not permitted here (unshare --mount failed), so "
             "/dev/lp0 cannot be replaced by a test file")
     return command
+
+
+def require_tools(*names):
+    """Skips the calling test, class or module (call it from setUpModule or setUpClass) unless
+    every command in `names` is on the PATH; the one line it says names the missing ones."""
+    # Daemons such as cupsd live in sbin, which an ordinary user's PATH may leave out.
+    search = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
+    missing = [name for name in names if shutil.which(name, path=search) is None]
+    if missing:
+        reason = "needs %s (not installed)" % ", ".join(missing)
+        print("skipped: " + reason, file=sys.stderr)
+        raise unittest.SkipTest(reason)
 
 
 def write_launcher(path, command):
