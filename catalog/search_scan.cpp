@@ -528,6 +528,8 @@ ScanEnd scanLineByLine(std::string_view text) {
 
 ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
   if (atEnd()) return ScanEnd::notFound;
+  // The whole-block search follows CR line ends only.
+  if (catalogFile.lineFeedEnds) return scanLineByLine(text);
   // Texts the bytes cannot be searched for whole: none is typed at the Find prompt.
   const bool lineBound = text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos;
   if (text.empty() || text.size() > longestBlockText || lineBound) return scanLineByLine(text);

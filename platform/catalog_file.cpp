@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 namespace {
 
@@ -12,6 +13,7 @@ constexpr std::size_t blockSize = 64 * 1024;
 // After a seek the next read is short: moves through the file read a few hundred bytes around
 // the target, and a scan that carries on switches to whole blocks at once.
 constexpr std::size_t firstBlockSize = 4 * 1024;
+static_assert(lineEndSample <= blockSize, "the line-end sample is read into the buffer");
 
 [[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode, ErrorSource::dataFile}; }
 
@@ -62,10 +64,14 @@ void openForReading(const char* name) {
   catalogFile.size = status.st_size;
   catalogFile.buffer.assign(blockSize, 0);
   catalogFile.bufferOffset = 0;
-  catalogFile.bufferFill = 0;
   catalogFile.bufferIndex = 0;
   catalogFile.stopped = false;
-  catalogFile.smallRead = true;
+  // The bytes that decide the line end are the buffer's first fill, as a short read after a seek.
+  catalogFile.bufferFill = readBytesAt(0, catalogFile.buffer.data(), lineEndSample);
+  catalogFile.smallRead = false;
+  const std::string_view sample(catalogFile.buffer.data(), catalogFile.bufferFill);
+  catalogFile.lineFeedEnds =
+      sample.find('\n') != std::string_view::npos && sample.find('\r') == std::string_view::npos;
 }
 
 int64_t fileSize() {
@@ -108,15 +114,41 @@ bool atEnd() {
   return false;
 }
 
+namespace {
+
+// Adds one byte of text to `line`, or notes that the line is over textLimit.
+void addTextByte(std::string& line, char byte, bool& tooLong) {
+  if (line.size() == textLimit)
+    tooLong = true;
+  else
+    line += byte;
+}
+
 // A line ends at a CR, which takes an LF right after it along. Any other LF is text, and so is a
 // CR that directly follows such an LF (NULs, which are dropped, do not count as bytes between).
-// The end of the readable data ends the last line. A line over textLimit is read to its end and
-// then refused, so the reading position is behind it.
-std::string readLine() {
-  if (atEnd()) raise(errors::readPastEnd);
-  std::string line;
+void readCarriageReturnLine(std::string& line, bool& tooLong) {
   bool afterLineFeed = false;
-  bool tooLong = false;
+  while (byteAvailable()) {
+    const char byte = peekByte();
+    if (byte == endOfData) {
+      catalogFile.stopped = true;
+      return;
+    }
+    ++catalogFile.bufferIndex;
+    if (byte == '\r' && !afterLineFeed) {
+      if (byteAvailable() && peekByte() == '\n') ++catalogFile.bufferIndex;
+      return;
+    }
+    if (byte == '\0') continue;
+    afterLineFeed = byte == '\n';
+    addTextByte(line, byte, tooLong);
+  }
+}
+
+// A line ends at an LF, and a CR right before it goes with it (NULs between do not count). Any
+// other CR is text.
+void readLineFeedLine(std::string& line, bool& tooLong) {
+  bool carriageReturnHeld = false;
   while (byteAvailable()) {
     const char byte = peekByte();
     if (byte == endOfData) {
@@ -124,17 +156,27 @@ std::string readLine() {
       break;
     }
     ++catalogFile.bufferIndex;
-    if (byte == '\r' && !afterLineFeed) {
-      if (byteAvailable() && peekByte() == '\n') ++catalogFile.bufferIndex;
-      break;
-    }
+    if (byte == '\n') return;
     if (byte == '\0') continue;
-    afterLineFeed = byte == '\n';
-    if (line.size() == textLimit)
-      tooLong = true;
-    else
-      line += byte;
+    if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+    carriageReturnHeld = byte == '\r';
+    if (!carriageReturnHeld) addTextByte(line, byte, tooLong);
   }
+  if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+}
+
+}  // namespace
+
+// The end of the readable data ends the last line. A line over textLimit is read to its end and
+// then refused, so the reading position is behind it.
+std::string readLine() {
+  if (atEnd()) raise(errors::readPastEnd);
+  std::string line;
+  bool tooLong = false;
+  if (catalogFile.lineFeedEnds)
+    readLineFeedLine(line, tooLong);
+  else
+    readCarriageReturnLine(line, tooLong);
   if (tooLong) raise(errors::textTooLong);
   return line;
 }

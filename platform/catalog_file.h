@@ -25,20 +25,27 @@ struct CatalogFile {
   std::size_t bufferIndex = 0;          // next byte to deliver is buffer[bufferIndex]
   bool stopped = false;                 // a 0x1A was met: at the end until the next seek
   bool smallRead = true;                // the first read after a seek is short: moves read little
+  bool lineFeedEnds = false;            // LF ends a line, not CR: decided once at the opening
 };
+
+// How many bytes at the file's start decide its line end: an LF among them and no CR makes LF
+// the line end.
+constexpr std::size_t lineEndSample = 4096;
 
 // The one data file.
 inline CatalogFile catalogFile;
 
-// Opens the file read only. Raises 53 when it does not exist, 70 when access is refused, 75 when
-// it is not a regular file or cannot be opened for another reason.
+// Opens the file read only and decides its line end from its first lineEndSample bytes. Raises 53
+// when it does not exist, 70 when access is refused, 75 when it is not a regular file or cannot
+// be opened for another reason, 57 when its first bytes cannot be read.
 void openForReading(const char* name);
 // The file's size in bytes, as found when it was opened.
 int64_t fileSize();
 // True when no byte can be read any more: past the last byte, or in front of a 0x1A.
 bool atEnd();
-// The next line. CR ends it (with an LF after it); other LFs and NULs are handled as described in
-// catalog_file.cpp. Raises 62 when called at the end.
+// The next line. CR ends it (with an LF after it), or in a file with LF line ends LF does (with a
+// CR before it); the other bytes are handled as described in catalog_file.cpp. Raises 62 when
+// called at the end.
 std::string readLine();
 // The 1-based number of the next byte readLine delivers.
 int64_t tellPosition();

@@ -195,6 +195,8 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
        longLineOne(196, false), {right, right, left}, 2, 0, 3},
       {"CR-only line ends: left and down as with CR LF",
        uniform(6, 300, "\r"), {right, right, right, left, down}, 6, 0, 1},
+      {"LF line ends: left and down as with CR LF",
+       uniform(6, 300, "\n"), {right, right, right, left, down}, 6, 0, 1},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -242,8 +244,10 @@ TEST_F(NavigationTest, FailuresGoToTheErrorHandlerAndTheLoopCarriesOn) {
   const std::string hugeLine = std::string(30000, 'x') + "\r\n";
   std::string markersOnly;
   for (int i = 0; i < 300; ++i) markersOnly += "'PA\r\n";
-  std::string lineFeedsOnly;
-  for (int i = 1; i <= 40; ++i) lineFeedsOnly += recordName(i) + "\nlibrary\n'PA\n";
+  // LFs are text where a CR stands among the first bytes: the file is one long line.
+  std::string lineFeedsAsText;
+  for (int i = 1; i <= 40; ++i) lineFeedsAsText += recordName(i) + "\nlibrary\n'PA\n";
+  lineFeedsAsText += "\r";
   // clang-format off
   const Case cases[] = {
       // what happens
@@ -270,12 +274,12 @@ TEST_F(NavigationTest, FailuresGoToTheErrorHandlerAndTheLoopCarriesOn) {
        hugeLine, {left}, true, 0, 1, ""},
       {"one huge line: down runs into the end",
        hugeLine, {down}, true, 0, 1, ""},
-      {"LF-only, short: left reads the one line again and beeps",
-       "A\nlib\n'PA\nB\n", {left}, false, 1, 0, "A\nlib\n'PA\nB\n"},
-      {"LF-only, long: left runs into the end",
-       lineFeedsOnly, {left}, true, 0, 1, ""},
-      {"LF-only, long: down runs into the end",
-       lineFeedsOnly, {down}, true, 0, 1, ""},
+      {"LFs as text, short: left reads the one line again and beeps",
+       "A\nlib\n'PA\nB\r", {left}, false, 1, 0, "A\nlib\n'PA\nB"},
+      {"LFs as text, long: left runs into the end",
+       lineFeedsAsText, {left}, true, 0, 1, ""},
+      {"LFs as text, long: down runs into the end",
+       lineFeedsAsText, {down}, true, 0, 1, ""},
   };
   // clang-format on
   for (const auto& c : cases) {

@@ -61,6 +61,91 @@ TEST_F(CatalogFileTest, SplitsLinesByTheLineRules) {
   }
 }
 
+// Bytes that fill the line-end sample with LF line ends and no CR, so that what follows them
+// is read with LF line ends whatever it holds: the line "a", lineEndSample / 2 times.
+const std::string lineFeedSample = [] {
+  std::string bytes;
+  while (bytes.size() < lineEndSample) bytes += "a\n";
+  return bytes;
+}();
+const std::vector<std::string> lineFeedSampleLines(lineEndSample / 2, "a");
+
+TEST_F(CatalogFileTest, DecidesTheLineEndFromTheFirstBytesOnce) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool lineFeedEnds;
+  };
+  const Case cases[] = {
+      {"LF alone", "A\nB\n", true},
+      {"CR LF", "A\r\nB\r\n", false},
+      {"one CR after LFs", "A\nB\nC\r", false},
+      {"a lone CR", "A\rB", false},
+      {"neither", "ABC", false},
+      {"empty", "", false},
+      {"a CR only past the sample", lineFeedSample + "\r\n", true},
+      {"a CR as the sample's last byte", std::string(lineEndSample - 2, 'x') + "\n\r", false},
+      {"an LF only past the sample", std::string(lineEndSample, 'x') + "\n", false},
+      {"an LF behind 0x1A", "A\x1A\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(c.bytes);
+    EXPECT_EQ(catalogFile.lineFeedEnds, c.lineFeedEnds);
+    seekPosition(1);
+    EXPECT_EQ(catalogFile.lineFeedEnds, c.lineFeedEnds) << "a seek does not decide again";
+    closeFile();
+  }
+}
+
+TEST_F(CatalogFileTest, SplitsLinesAtLineFeedsInAFileWithLineFeedEnds) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // after lineFeedSample
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"LF ends a line", "A\nB\n", {"A", "B"}},
+      {"a CR before an LF goes with it", "A\r\nB", {"A", "B"}},
+      {"a lone CR is text", "A\rB\n", {"A\rB"}},
+      {"only the last CR before an LF goes", "A\r\r\nB", {"A\r", "B"}},
+      {"a CR as the very last byte is text", "A\r", {"A\r"}},
+      {"empty lines", "\n\r\n\n", {"", "", ""}},
+      {"NUL bytes are dropped", std::string("A\0B\n\0", 5), {"AB", ""}},
+      {"a NUL between CR and LF does not count", std::string("A\r\0\nB", 5), {"A", "B"}},
+      {"0x1A ends the readable data", "A\nB\x1A\nC\n", {"A", "B"}},
+      {"0x1A after a CR leaves the CR as text", "A\r\x1A\n", {"A\r"}},
+      {"last line without a line end", "A\nB", {"A", "B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    open(lineFeedSample + c.bytes);
+    std::vector<std::string> expected = lineFeedSampleLines;
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    EXPECT_EQ(allLines(), expected);
+    closeFile();
+  }
+}
+
+TEST_F(CatalogFileTest, LineFeedEndsCountPositionsAndLimitTheLineAsCarriageReturnsDo) {
+  open("abc\ndef\n");
+  EXPECT_EQ(readLine(), "abc");
+  EXPECT_EQ(tellPosition(), 5) << "the consumed LF counts";
+  seekPosition(4);
+  EXPECT_EQ(readLine(), "") << "a seek onto an LF reads an empty line";
+  EXPECT_EQ(readLine(), "def");
+  EXPECT_TRUE(atEnd());
+  closeFile();
+
+  const std::string longest(textLimit, 'x');
+  open(lineFeedSample + longest + "\r\n" + longest + "\r\rnext\n" + "last\n");
+  seekPosition(static_cast<int64_t>(lineFeedSample.size()) + 1);
+  EXPECT_EQ(readLine(), longest) << "the CR that goes with the LF is not text";
+  EXPECT_EQ(tellPosition(), static_cast<int64_t>(lineFeedSample.size() + textLimit + 3));
+  EXPECT_EQ(errorOf([] { readLine(); }), errors::textTooLong) << "a CR that is text counts";
+  EXPECT_EQ(readLine(), "last");
+}
+
 TEST_F(CatalogFileTest, PositionsCountDeliveredBytesOnly) {
   open("abc\r\ndef\r\n");
   EXPECT_EQ(tellPosition(), 1);
