@@ -30,7 +30,7 @@ CatalogSize catalogSizes[] = {{"20 KB", 20 * 1024, {}}, {"200 MB", int64_t{200} 
 // Opens the catalog and reads its first record, as start-up does.
 void openCatalog(const CatalogSize& size) {
   openForReading(size.path.c_str());
-  fileLength = static_cast<float>(fileSize());
+  fileLength = fileSize();
   clearRecord();
   readRecord();
 }
@@ -49,7 +49,7 @@ void runFirst(benchmark::State& state, const CatalogSize& size) {
 void runPrevious(benchmark::State& state, const CatalogSize& size) {
   openCatalog(size);
   showLastRecord();
-  const float lastPosition = recordPosition;
+  const int64_t lastPosition = recordPosition;
   const std::string lastName = currentRecord.imageName;
   for (auto _ : state) {
     recordPosition = lastPosition;
@@ -57,7 +57,7 @@ void runPrevious(benchmark::State& state, const CatalogSize& size) {
     showPreviousRecord();
     benchmark::DoNotOptimize(currentRecord.imageName.data());
   }
-  state.counters["strides"] = std::round((lastPosition - seekTarget) / -backwardStride);
+  state.counters["strides"] = static_cast<double>((lastPosition - seekTarget) / -backwardStride);
 }
 
 void runLast(benchmark::State& state, const CatalogSize& size) {

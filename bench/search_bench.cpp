@@ -65,7 +65,7 @@ bool warmPageCache(const char* path) {
 void startUpOn(const char* path) {
   resetConsole();
   clearRecord();
-  recordPosition = 0.0f;
+  recordPosition = 0;
   catalogPath = path;
   startUp();
 }

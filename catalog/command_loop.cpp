@@ -67,7 +67,7 @@ void actOnScanCode(char scanCode) {
 
 void startUp() {
   openForReading(catalogPath.c_str());
-  fileLength = static_cast<float>(fileSize());
+  fileLength = fileSize();
   setColors(7, 1);
   hideCursor();
   clearScreen();

@@ -1,23 +1,23 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Moves to a record other than the next one. The catalog has no index, so each move jumps to a
-// byte a fixed distance before a known position and reads forwards from there. All positions are
-// single precision, like recordPosition and fileLength.
+// byte a fixed distance before a known position and reads forwards from there.
 
 // The working position of Previous and Last: a whole byte number, kept between actions.
-inline float seekTarget = 0.0f;
+inline int64_t seekTarget = 0;
 // The image name that was current when Previous began.
 inline std::string savedImageName;
 
 // How far each backward step goes.
-inline constexpr float backwardStride = -200.0f;
+inline constexpr int64_t backwardStride = -200;
 // Where Last starts from, before its one stride: together they take it 600 bytes before the end.
-inline constexpr float lastRecordOffset = -400.0f;
+inline constexpr int64_t lastRecordOffset = -400;
 // Previous from a record whose line 1 ends at or before this position only beeps.
-inline constexpr float previousLowerBound = 10.0f;
+inline constexpr int64_t previousLowerBound = 10;
 // A seekTarget at or below this lies before the first byte.
-inline constexpr float startOfFile = 0.0f;
+inline constexpr int64_t startOfFile = 0;
 
 // Lowers seekTarget by one stride, reads forwards from there to the next marker line and reads the
 // record after it into currentRecord, which it does not show. A stride that reaches the start reads

@@ -13,7 +13,7 @@ bool isMarkerLine(std::string_view line) {
 void storeRecordLine(int lineNumber, std::string&& line) {
   switch (lineNumber) {
     case 1:
-      recordPosition = static_cast<float>(tellPosition());
+      recordPosition = tellPosition();
       currentRecord.imageName = std::move(line);
       break;
     case 2: currentRecord.libraryName = std::move(line); break;
@@ -30,6 +30,7 @@ void clearRecord() { currentRecord = CatalogRecord{}; }
 void readRecord() {
   int lineNumber = 1;
   if (atEnd()) seekPosition(1);
+  recordStart = tellPosition();
   for (;;) {
     std::string line = readLine();
     if (isMarkerLine(line)) return;

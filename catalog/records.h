@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,11 +14,13 @@ struct CatalogRecord {
 
 // The record the user sees; overwritten in place by every read.
 inline CatalogRecord currentRecord;
-// The position right after line 1 of the record read last, in single precision as the catalog's
-// moves work with it.
-inline float recordPosition = 0.0f;
+// The position right after line 1 of the record read last; 0 before any.
+inline int64_t recordPosition = 0;
+// The byte where the reading of the current record began (after the wrap to byte 1 when it
+// wrapped), also when that reading failed part-way; 0 before any read.
+inline int64_t recordStart = 0;
 // The data file's size in bytes, taken once at start-up.
-inline float fileLength = 0.0f;
+inline int64_t fileLength = 0;
 
 // The first three characters, letters upper-cased, of the line that closes a record.
 inline constexpr std::string_view recordMarker = "'PA";
@@ -36,8 +39,9 @@ void storeRecordLine(int lineNumber, std::string&& line);
 void clearRecord();
 
 // Reads the next record from the file position into currentRecord, starting again at byte 1
-// when the file stands at its end. Fields the record lacks keep their values. Leaves the file
-// behind the record's marker line, or at the end of the readable data.
+// when the file stands at its end, and sets recordStart where it begins. Fields the record lacks
+// keep their values. Leaves the file behind the record's marker line, or at the end of the
+// readable data.
 void readRecord();
 
 // The Next action: clearRecord, readRecord, showRecord.

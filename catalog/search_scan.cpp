@@ -48,6 +48,7 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
   bool hit = false;
   for (;;) {
     if (atEnd()) return LinesEnd::notFound;
+    if (lineNumber == 1) recordStart = tellPosition();
     std::string line = readLine();
     if (!hit) hit = lineHolds(line, text, upper);
     if (isMarkerLine(line)) {
@@ -514,7 +515,7 @@ ScanEnd endOfFile(BlockScan& scan) {
   const int64_t from = line1 != noPosition ? line1 : scan.regionStart;
   if (from < fileEnd) {
     seekPosition(from + 1);
-    if (!isMarkerLine(readLine())) recordPosition = static_cast<float>(tellPosition());
+    if (!isMarkerLine(readLine())) recordPosition = tellPosition();
   }
   seekPosition(fileEnd + 1);
   return ScanEnd::notFound;

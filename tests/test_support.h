@@ -25,9 +25,10 @@ inline void resetBrowsingState() {
   closeFile();
   resetConsole();
   clearRecord();
-  recordPosition = 0.0f;
-  fileLength = 0.0f;
-  seekTarget = 0.0f;
+  recordPosition = 0;
+  recordStart = 0;
+  fileLength = 0;
+  seekTarget = 0;
   searchText.clear();
 }
 

@@ -96,7 +96,7 @@ class NavigationTest : public DataFileTest {
   void open(std::string_view bytes) {
     directory.write("VELMAR.DAT", bytes);
     openForReading("VELMAR.DAT");
-    fileLength = static_cast<float>(fileSize());
+    fileLength = fileSize();
   }
 
   // Opens a catalog of one short record, a hole of NUL bytes and `tail` from 0-based offset
@@ -108,7 +108,7 @@ class NavigationTest : public DataFileTest {
     if (error) return false;
     std::ofstream(path, std::ios::binary | std::ios::app) << tail;
     openForReading("VELMAR.DAT");
-    fileLength = static_cast<float>(fileSize());
+    fileLength = fileSize();
     return true;
   }
 
@@ -218,12 +218,12 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
 TEST_F(NavigationTest, LeftThatOnlyBeepsChangesNothing) {
   const std::string bytes = "REC0001\r\nlib\r\n'PA\r\n'PA\r\nREC0003\r\n'PA\r\n";
   run(bytes, {right});
-  ASSERT_EQ(recordPosition, 10.0f);
+  ASSERT_EQ(recordPosition, 10);
   const std::vector<Cell> before(&console.cells[0][0], &console.cells[0][0] + 25 * 80);
   run(bytes, {right, left});
   EXPECT_EQ(beepCount(), 1);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
-  EXPECT_EQ(seekTarget, 0.0f);
+  EXPECT_EQ(seekTarget, 0);
   run(bytes, {right, left, right});
   EXPECT_EQ(currentRecord.imageName, "REC0003") << "the file position stayed";
 }
@@ -444,7 +444,7 @@ TEST_F(NavigationTest, PreviousAndLastAgreeWithTheModelOnRandomCatalogs) {
       EXPECT_EQ(beepCount(), model.beeps);
       if (!failed && !model.failed) {
         EXPECT_EQ(currentRecord.imageName, model.imageName);
-        EXPECT_EQ(recordPosition, static_cast<float>(model.recordPosition));
+        EXPECT_EQ(recordPosition, model.recordPosition);
         EXPECT_EQ(tellPosition(), static_cast<int64_t>(model.at) + 1);
       }
       if (::testing::Test::HasFailure()) ++failures;
@@ -491,10 +491,8 @@ TEST_F(NavigationTest, PreviousAndLastAgreeWithTheModelOnRandomCatalogs) {
   }
 }
 
-// From 16 MiB on single precision holds only even numbers: the position behind line 1 is rounded
-// and the strides start from the rounded value. Here the rounding moves the first stride from the
-// LF in front of a marker line onto the marker line itself, which then closes a record.
-TEST_F(NavigationTest, PositionsPast16MebibytesAreRoundedToSinglePrecision) {
+// Past 16 MiB positions stay whole numbers: Previous from there strides as it does at the start.
+TEST_F(NavigationTest, PositionsPast16MebibytesAreExact) {
   constexpr int64_t tail = int64_t{1} << 24;
   const Catalog records = catalogOfShapes({{"REC0001", 300},
                                            {"REC0002", 300, "'PA" + std::string(92, '-')},
@@ -503,9 +501,9 @@ TEST_F(NavigationTest, PositionsPast16MebibytesAreRoundedToSinglePrecision) {
   if (!openSparse(tail, records.bytes)) GTEST_SKIP() << "no sparse files here";
   seekPosition(tail + 600 + 1);
   readRecord();
-  EXPECT_EQ(recordPosition, static_cast<float>(tail + 704)) << "byte " << tail + 703 << " rounded";
+  EXPECT_EQ(recordPosition, tail + 703);
   showPreviousRecord();
-  expectShown(records, 2);  // record 4 with whole-number positions
+  expectShown(records, 4);
   EXPECT_EQ(beepCount(), 0);
 }
 
@@ -528,7 +526,7 @@ TEST_F(NavigationTest, PreviousFinishesBeyondFourGibibytes) {
 
   readFifth();
   EXPECT_EQ(currentRecord.libraryName, records.libraries[4]);
-  const float start = recordPosition;
+  const int64_t start = recordPosition;
   seekTarget = start;
   stepBack();
   ASSERT_LT(seekTarget, start) << "a stride always moves back";

@@ -60,9 +60,30 @@ TEST_F(RecordsTest, LinesPastTheEleventhAreReadAndIgnored) {
 TEST_F(RecordsTest, RecordPositionIsTheByteBehindLineOne) {
   open(catalogOf({{"IMG0001", "x"}, {"B"}}));
   readRecord();
-  EXPECT_EQ(recordPosition, 10.0f);
+  EXPECT_EQ(recordPosition, 10);
   readRecord();
-  EXPECT_EQ(recordPosition, 10.0f + 3 + 5 + 3);
+  EXPECT_EQ(recordPosition, 10 + 3 + 5 + 3);
+}
+
+TEST_F(RecordsTest, RecordStartIsWhereTheReadingBegan) {
+  // A marker-only record, a wrap to byte 1, and a line over the text limit, whose record is then
+  // the current one while the reading position stands behind the line.
+  const std::string bytes =
+      catalogOf({{"A", "lib"}, {}}) + "B\r\n" + std::string(40000, 'x') + "\r\nrest\r\n'PA\r\n";
+  open(bytes);
+  EXPECT_EQ(recordStart, 0);
+  std::vector<int64_t> starts;
+  for (int i = 0; i < 5; ++i) {
+    try {
+      readRecord();
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.errorCode, errors::textTooLong);
+      EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.find("rest")) + 1);
+    }
+    starts.push_back(recordStart);
+  }
+  const auto at = [&](std::string_view text) { return static_cast<int64_t>(bytes.find(text)) + 1; };
+  EXPECT_EQ(starts, (std::vector<int64_t>{1, at("'PA\r\nB"), at("B\r\n"), at("rest"), 1}));
 }
 
 TEST_F(RecordsTest, ReadsOnInTheWaysTheFileCanBeLaidOut) {
@@ -101,7 +122,7 @@ TEST_F(RecordsTest, ReadsOnInTheWaysTheFileCanBeLaidOut) {
 TEST_F(RecordsTest, MarkerFirstKeepsTheFieldsAndThePosition) {
   open("A\r\nlib\r\n'PA\r\n'PA\r\n");
   readRecord();
-  const float position = recordPosition;
+  const int64_t position = recordPosition;
   readRecord();  // reads only the second marker line: without clearRecord nothing changes
   EXPECT_EQ(currentRecord.imageName, "A");
   EXPECT_EQ(currentRecord.libraryName, "lib");

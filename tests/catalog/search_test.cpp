@@ -88,7 +88,7 @@ TEST_F(SearchTest, FindsTheTextInAnyLineOfTheNextRecordThatHoldsIt) {
     EXPECT_EQ(currentRecord.imageName.substr(0, 5), "IMG02");
     EXPECT_EQ(currentRecord.descriptionLines[7].substr(0, 7), "line 11");
     const auto record2 = bytes.find("IMG02");
-    EXPECT_EQ(recordPosition, static_cast<float>(bytes.find("\r\n", record2) + 3));
+    EXPECT_EQ(recordPosition, static_cast<int64_t>(bytes.find("\r\n", record2) + 3));
     EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.find("IMG03")) + 1);
     EXPECT_EQ(shownImageName().substr(0, 5), "IMG02");
     EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' ')) << "status line cleared";
@@ -123,7 +123,8 @@ TEST_F(SearchTest, MarkerLinesAreSearchedForTheRecordTheyClose) {
     EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find(c.next)) + 1);
   }
   // The empty record belongs to the position of the record before it.
-  EXPECT_EQ(recordPosition, static_cast<float>(std::string("IMG01\r\n'PA\r\nIMG02\r\n").size() + 1));
+  EXPECT_EQ(recordPosition,
+            static_cast<int64_t>(std::string("IMG01\r\n'PA\r\nIMG02\r\n").size() + 1));
 }
 
 TEST_F(SearchTest, FoldsTheLettersAToZOnly) {
@@ -402,7 +403,7 @@ class CatalogMaker {
 struct ScanOutcome {
   std::string end;  // "found", "not found" or the error number
   std::vector<std::string> fields;
-  float recordPosition;
+  int64_t recordPosition;
   int64_t position;
 
   bool operator==(const ScanOutcome&) const = default;
@@ -420,7 +421,7 @@ ScanOutcome scanFrom(int64_t start, const std::function<ScanEnd()>& scan) {
   before.imageName = "before";
   before.descriptionLines[7] = "kept";
   currentRecord = before;
-  recordPosition = 4242.0f;
+  recordPosition = 4242;
   seekPosition(start);
   ScanOutcome outcome;
   try {

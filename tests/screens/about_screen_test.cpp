@@ -165,7 +165,7 @@ TEST_F(AboutScreenTest, LeavingReturnsToTheFormAsItWas) {
   run({" "});  // the second record
   const Screen before = screenShown();
   const CatalogRecord record = currentRecord;
-  const float position = recordPosition;
+  const int64_t position = recordPosition;
   const int64_t filePosition = tellPosition();
 
   const struct {
