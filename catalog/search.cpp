@@ -21,7 +21,10 @@ void findRecord() {
   clearStatusLine();
   moveCursor(25, 5);
   searchText = promptForText(findPrompt);
-  if (searchText.empty()) return;
+  if (searchText.empty()) {
+    showRecord();  // a rejected or wrapped entry may have moved the form
+    return;
+  }
   clearRecord();
   searchForward();
 }

@@ -56,10 +56,22 @@ void tabulate() {
   console.column = std::min((console.column - 1) / 8 * 8 + 9, screenColumns + 1);
 }
 
-void clearTextArea() {
-  std::fill(rowStart(1), rowStart(textAreaRows + 1), blankCell());
-  console.row = 1;
-  console.column = 1;
+// A non-empty text longer than the room left on the row starts on the next one, unless the cursor
+// is in column 1 already.
+void startRowFor(std::string_view text) {
+  const auto room = static_cast<std::size_t>(screenColumns + 1 - console.column);
+  if (!text.empty() && text.size() > room && console.column != 1) lineEnd();
+}
+
+// Every byte as its glyph; Tab moves to the next tab stop while `tabsMove`.
+void writeCharacters(std::string_view text, bool tabsMove) {
+  startRowFor(text);
+  for (const char character : text) {
+    if (tabsMove && character == '\t')
+      tabulate();
+    else
+      putCharacter(character);
+  }
 }
 
 // Waits, with the screen kept up, until the tone that is sounding has ended.
@@ -98,9 +110,14 @@ void clearScreen() {
   console.column = 1;
 }
 
+void clearTextArea() {
+  std::fill(rowStart(1), rowStart(textAreaRows + 1), blankCell());
+  console.row = 1;
+  console.column = 1;
+}
+
 void writeText(std::string_view text) {
-  const auto room = static_cast<std::size_t>(screenColumns + 1 - console.column);
-  if (!text.empty() && text.size() > room && console.column != 1) lineEnd();
+  startRowFor(text);
   for (const char character : text) {
     switch (static_cast<unsigned char>(character)) {
       case 7: beep(); break;
@@ -122,6 +139,10 @@ void writeLine(std::string_view text) {
   writeText(text);
   lineEnd();
 }
+
+void writeValue(std::string_view text) { writeCharacters(text, true); }
+
+void writeGlyphs(std::string_view text) { writeCharacters(text, false); }
 
 std::string pollKey() {
   if (console.keys.empty()) {

@@ -70,10 +70,17 @@ void showCursor(CursorShape shape);
 void setColors(int foreground, int background);
 // All 25 rows blank in the current colours; cursor to (1, 1).
 void clearScreen();
+// Rows 1 to 24 blank in the current colours; cursor to (1, 1). Row 25 is left as it is.
+void clearTextArea();
 // Writes text from the cursor with the console's wrapping, scrolling and control codes.
 void writeText(std::string_view text);
 // writeText, then a line end.
 void writeLine(std::string_view text);
+// Writes a record's value with writeText's wrapping and scrolling, every byte shown as its glyph
+// but Tab, which still moves to the next tab stop: no byte of the data file acts on the screen.
+void writeValue(std::string_view text);
+// Writes text with writeText's wrapping and scrolling, every byte shown as its glyph.
+void writeGlyphs(std::string_view text);
 
 // The oldest waiting key, or the empty text. A key is one character, or code 0 and a scan code.
 std::string pollKey();

@@ -32,11 +32,17 @@ void blankFields() {
   }
 }
 
+// The whole form is drawn again each time, so nothing an earlier value covered or scrolled away
+// outlives its record; the renderer sends only the cells that changed.
 void showRecord() {
+  setColors(7, 1);
+  clearTextArea();
+  drawCatalogForm();
   blankFields();
   for (std::size_t i = 0; i < fieldAreas.size(); ++i) {
     moveCursor(fieldAreas[i].row, fieldAreas[i].column);
-    writeLine(fieldValue(i));
+    writeValue(fieldValue(i));
+    writeLine({});
   }
 }
 

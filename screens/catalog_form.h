@@ -91,7 +91,9 @@ inline constexpr std::array<MenuPiece, 10> menuPieces = {{
 void drawCatalogForm();
 // Overwrites the eleven field areas with spaces.
 void blankFields();
-// Blanks the field areas and writes the fields of currentRecord into them, each value whole.
+// Draws rows 1 to 24 afresh in 7 on 1, the form with the fields of currentRecord in their areas,
+// each value whole and shown as glyphs (a long one runs on over the form). Rows 1 to 24 then
+// depend on the record alone; row 25 is not touched. Leaves 7 on 1 in force.
 void showRecord();
 // Blanks row 25 from column 5 to column 74.
 void clearStatusLine();

@@ -297,14 +297,46 @@ TEST_F(SearchTest, ARejectedEntryIsAskedForAgainTwoRowsHigher) {
   start(catalogOf({{"IMG01"}, {"IMG02", "x,y"}}));
   const std::string row3 = rowText(3);
   queueEntry("x,y");
-  queueEntry("\"x,y\"");
-  findRecord();
+  for (auto& key : typed("\"x,")) console.keys.push_back(key);
+  EXPECT_THROW(findRecord(), InputClosed);  // the keys run out while the second entry goes on
   EXPECT_EQ(rowText(23).substr(0, 16), "Redo from start ");
-  EXPECT_EQ(rowText(24).substr(0, 13), "Find \x10 \"x,y\" ");
-  EXPECT_EQ(rowText(1), row3) << "the form moved up by two rows";
-  EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' ')) << "Searching... was cleared";
-  EXPECT_EQ(currentRecord.imageName, "IMG02");
-  EXPECT_EQ(searchText, "X,Y");
+  EXPECT_EQ(rowText(24).substr(0, 11), "Find \x10 \"x, ");
+  EXPECT_EQ(rowText(1), row3) << "the form stays two rows up while the entry goes on";
+}
+
+TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> entries;  // the last one is accepted
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"found after a rejected entry", {"x,y", "\"x,y\""}, "IMG02"},
+      {"not found after a rejected entry: the first record", {"x,y", "nowhere"}, "IMG01"},
+      {"no search after a rejected entry: the current record", {"x,y", ""}, "IMG01"},
+      {"an entry past column 80 that finds nothing", {std::string(70, 'q')}, "IMG01"},
+      {"an entry past column 80 that finds the record", {std::string(70, ' ') + "\"x,y\""}, "IMG02"},
+  };
+  const std::string bytes = catalogOf({{"IMG01"}, {"IMG02", "x,y"}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    start(bytes);
+    for (const auto& entry : c.entries) queueEntry(entry);
+    console.keys.push_back(" ");  // for a Not Found message
+    findRecord();
+    EXPECT_EQ(currentRecord.imageName, c.shown);
+    const std::vector<Cell> shown(&console.cells[0][0], &console.cells[textAreaRows][0]);
+    const CatalogRecord record = currentRecord;
+    resetConsole();
+    setColors(7, 1);
+    clearScreen();
+    drawCatalogForm();
+    currentRecord = record;
+    showRecord();
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), &console.cells[0][0]))
+        << "rows 1 to 24 are the form with the record, in place";
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -116,6 +116,39 @@ TEST_F(ConsoleTest, ControlCodesClearBeepAndOtherCodesShowGlyphs) {
   EXPECT_EQ(rowText(1).substr(0, 5), (std::string{'\x10', '\x01', '\x1a', '\x1b', '\x08'}));
 }
 
+TEST_F(ConsoleTest, ValuesAndGlyphTextShowControlBytesWithoutActingOnThem) {
+  std::string controls;
+  for (char code = 1; code < 32; ++code) controls += code;
+  struct Case {
+    const char* name;
+    void (*write)(std::string_view);
+    std::string shown;  // row 3 from column 1
+    int endColumn;
+  };
+  const Case cases[] = {
+      {"value: Tab goes from column 9 to 17, the rest are glyphs", writeValue,
+       controls.substr(0, 8) + std::string(8, ' ') + controls.substr(9), 39},
+      {"glyph text: Tab too is a glyph", writeGlyphs, controls, 32},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    moveCursor(1, 1);
+    writeText("above");
+    moveCursor(3, 1);
+    c.write(controls);
+    EXPECT_EQ(rowText(3).substr(0, c.shown.size()), c.shown);
+    EXPECT_EQ(console.row, 3);
+    EXPECT_EQ(console.column, c.endColumn);
+    EXPECT_EQ(rowText(1).substr(0, 5), "above");
+    EXPECT_TRUE(console.sounds.empty());
+
+    moveCursor(5, 76);
+    c.write("abcdef");  // writeText's wrapping: too long for the row, so it starts on the next
+    EXPECT_EQ(rowText(6).substr(0, 6), "abcdef");
+  }
+}
+
 TEST_F(ConsoleTest, KeysComeOldestFirstAndRunningOutIsInputClosed) {
   queueKeys({"a", scanKey(72)});
   EXPECT_EQ(pollKey(), "a");

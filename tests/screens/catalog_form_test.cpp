@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "catalog/program.h"
 #include "tests/test_support.h"
@@ -78,7 +79,23 @@ TEST_F(CatalogFormTest, StartUpShowsTheFormTheFirstRecordAndTheMenu) {
   EXPECT_FALSE(console.cursorVisible);
 }
 
-TEST_F(CatalogFormTest, LongValuesRunOnAndShortOnesBlankTheRest) {
+// Rows 1 to 24 as cells.
+std::vector<Cell> textAreaCells() {
+  return {&console.cells[0][0], &console.cells[0][0] + textAreaRows * screenColumns};
+}
+
+// Rows 1 to 24 as drawCatalogForm and showRecord leave them on a blank 7 on 1 screen.
+std::vector<Cell> formOnBlankScreen(const CatalogRecord& record) {
+  resetConsole();
+  setColors(7, 1);
+  clearScreen();
+  drawCatalogForm();
+  currentRecord = record;
+  showRecord();
+  return textAreaCells();
+}
+
+TEST_F(CatalogFormTest, LongValuesRunOnWhileShownAndTheNextRecordGetsTheWholeForm) {
   drawCatalogForm();
   currentRecord.imageName = std::string(38, 'I');  // reaches "DOWN = Last"
   currentRecord.title = std::string(69, 'T');       // too long for row 10: starts on row 11
@@ -92,8 +109,74 @@ TEST_F(CatalogFormTest, LongValuesRunOnAndShortOnesBlankTheRest) {
   clearRecord();
   currentRecord.imageName = "short";
   showRecord();
-  EXPECT_EQ(rowText(6).substr(17, 40), "short" + std::string(5, ' ') + std::string(28, 'I') + "OW")
-      << "only the area is blanked; what a long value covered stays covered";
+  EXPECT_EQ(rowText(6), with(blanked(formRowOnScreen(6), fieldAreas[0]), 18, "short"))
+      << "the key hint the long value covered is back";
+  EXPECT_EQ(rowText(11), formRowOnScreen(11));
+  EXPECT_EQ(rowText(14), blanked(formRowOnScreen(14), fieldAreas[3])) << "box side and frame";
+}
+
+TEST_F(CatalogFormTest, AValuePastRow24ScrollsTheFormAndTheNextRecordIsDrawnInPlace) {
+  drawCatalogForm();
+  // From row 22: three full rows, 60 characters on a scrolled row 24, and its line end.
+  currentRecord.descriptionLines[7] = std::string(300, 'x');
+  showRecord();
+  EXPECT_EQ(rowText(1).substr(8, 14), "VELMAR CATALOG") << "the form went up two rows";
+  EXPECT_EQ(rowText(22), std::string(80, 'x'));
+  EXPECT_EQ(rowText(24), std::string(80, ' '));
+
+  clearRecord();
+  showRecord();
+  for (int row = 1; row <= 24; ++row) {
+    std::string expected = formRowOnScreen(row);
+    for (const FieldArea& area : fieldAreas)
+      if (area.row == row) expected = blanked(expected, area);
+    EXPECT_EQ(cp437ToUtf8(rowText(row)), cp437ToUtf8(expected)) << "row " << row;
+  }
+}
+
+TEST_F(CatalogFormTest, RowsOneToTwentyFourDependOnTheRecordAlone) {
+  CatalogRecord plain{"IMG0001", "Harbour Lib", "Boats at dawn", {"one", "", "three"}};
+  CatalogRecord longValues{std::string(90, 'I'), std::string(61, 'L'), std::string(69, 'T'),
+                           {std::string(74, 'D'), "", "", "", "", "", "", std::string(170, 'E')}};
+  CatalogRecord controls{"a\x07\x0c\x0b", "\x1c\x1d\x1e\x1f", "\r\nline\x1b[2J",
+                         {"tab\tstop", std::string{'\x01', '\x08', '\x7f', '\x1a'}}};
+  const CatalogRecord* records[] = {&plain, &longValues, &controls};
+  for (const CatalogRecord* before : records)
+    for (const CatalogRecord* record : records) {
+      SCOPED_TRACE(std::to_string(before - records[0]) + " then " +
+                   std::to_string(record - records[0]));
+      const std::vector<Cell> expected = formOnBlankScreen(*record);
+
+      // A screen left in another state: other colours, stray text on every row, then the
+      // record before, shown over it.
+      resetConsole();
+      setColors(14, 2);
+      for (int row = 1; row <= 25; ++row) {
+        moveCursor(row, 1);
+        writeText(std::string(80, '#'));
+      }
+      currentRecord = *before;
+      showRecord();
+      currentRecord = *record;
+      showRecord();
+      EXPECT_TRUE(textAreaCells() == expected);
+      EXPECT_EQ(rowText(25), std::string(80, '#')) << "row 25 is not touched";
+      EXPECT_EQ(cellAt(25, 1).background, 2);
+      EXPECT_EQ(console.foreground, 7);
+      EXPECT_EQ(console.background, 1);
+    }
+  EXPECT_TRUE(console.sounds.empty()) << "a BEL in a value does not ring";
+}
+
+TEST_F(CatalogFormTest, ControlBytesInValuesShowAsGlyphsAndTabStillMoves) {
+  drawCatalogForm();
+  currentRecord.imageName = "a\x07\x0c";
+  currentRecord.descriptionLines[0] = "x\ty\r\x1e";
+  showRecord();
+  EXPECT_EQ(rowText(6).substr(17, 4), "a\x07\x0c ");
+  EXPECT_EQ(rowText(14).substr(6, 6), "x y\r\x1e ") << "Tab to column 9";
+  EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG") << "form feed did not clear the form";
+  EXPECT_TRUE(console.sounds.empty());
 }
 
 TEST_F(CatalogFormTest, StatusLineClearingLeavesTheOuterColumns) {
