@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -30,6 +33,13 @@ int16_t openErrorFor(int error) {
   }
 }
 
+// An opening that failed: every later access raises `errorCode` too.
+[[noreturn]] void refuseOpening(int16_t errorCode, std::string reason) {
+  catalogFile.openError = errorCode;
+  catalogFile.openFailure = std::move(reason);
+  raise(errorCode);
+}
+
 // One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
 // 0 at the end of the file.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
@@ -50,15 +60,18 @@ void openForReading(const char* name) {
   closeFile();
   // Non-blocking, so that a FIFO in the file's place cannot hang the opening; it is refused below.
   const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) {
-    catalogFile.openError = openErrorFor(errno);
-    raise(catalogFile.openError);
-  }
+  if (descriptor < 0) refuseOpening(openErrorFor(errno), std::strerror(errno));
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  std::string refusal;
+  if (::fstat(descriptor, &status) != 0)
+    refusal = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode))
+    refusal = std::strerror(EISDIR);
+  else if (!S_ISREG(status.st_mode))
+    refusal = "not a regular file";  // a FIFO, device or socket
+  if (!refusal.empty()) {
     ::close(descriptor);
-    catalogFile.openError = errors::pathAccessError;
-    raise(catalogFile.openError);
+    refuseOpening(errors::pathAccessError, refusal);
   }
   catalogFile.descriptor = descriptor;
   catalogFile.size = status.st_size;
@@ -200,4 +213,5 @@ void closeFile() {
   if (catalogFile.descriptor >= 0) ::close(catalogFile.descriptor);
   catalogFile.descriptor = -1;
   catalogFile.openError = errors::pathAccessError;
+  catalogFile.openFailure.clear();
 }

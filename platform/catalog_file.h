@@ -18,6 +18,7 @@ constexpr char endOfData = 0x1A;
 struct CatalogFile {
   int descriptor = -1;
   int16_t openError = errors::pathAccessError;             // raised by every access while no file is open
+  std::string openFailure;              // why the last opening failed, in the system's words
   int64_t size = 0;                     // taken when the file is opened
   std::vector<char> buffer;             // read-ahead; holds file bytes from bufferOffset on
   int64_t bufferOffset = 0;             // 0-based file offset of buffer[0]
@@ -35,9 +36,10 @@ constexpr std::size_t lineEndSample = 4096;
 // The one data file.
 inline CatalogFile catalogFile;
 
-// Opens the file read only and decides its line end from its first lineEndSample bytes. Raises 53
-// when it does not exist, 70 when access is refused, 75 when it is not a regular file or cannot
-// be opened for another reason, 57 when its first bytes cannot be read.
+// Opens the file read only, never waiting, and decides its line end from its first
+// lineEndSample bytes. Raises 53 when it does not exist, 70 when access is refused, 75 when it is
+// not a regular file or cannot be opened for another reason, 57 when its first bytes cannot be
+// read; a file that did not open keeps the reason in openFailure.
 void openForReading(const char* name);
 // The file's size in bytes, as found when it was opened.
 int64_t fileSize();

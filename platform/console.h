@@ -42,6 +42,10 @@ struct ProgramEnd {
   int status;
 };
 
+// The line the program leaves on standard error once the terminal is restored, such as why the
+// catalog could not be opened; empty for none.
+inline std::string exitLine;
+
 struct Console {
   Cell cells[screenRows][screenColumns];
   int row = 1;                       // 1-25

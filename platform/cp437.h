@@ -100,3 +100,8 @@ constexpr Cp437Row<Width> cp437Row(std::string_view utf8) {
 
 // Converts CP437 text to Unicode for the terminal.
 std::string cp437ToUtf8(std::string_view text);
+
+// Converts UTF-8 text from outside, such as a file name, to CP437 for the screen: a character
+// the code page has a glyph for becomes its code, any other character and each byte of broken
+// UTF-8 a question mark.
+std::string utf8ToCp437(std::string_view utf8);

@@ -302,5 +302,6 @@ void pauseFor(int milliseconds) {
 void endProgram(int status) {
   presentScreen();  // what was written last, such as "*Break*", reaches the terminal first
   restoreTerminal();
+  std::fputs(exitLine.c_str(), stderr);  // after the restore, so it stays on the normal screen
   std::exit(status);
 }

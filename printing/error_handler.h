@@ -1,7 +1,16 @@
 #pragma once
+#include <string>
+#include <string_view>
+
 #include "platform/run_error.h"
 
-// The one handler of every RunError. A missing data file ends the program after a framed
-// message; every other failure is reported as a printer problem on row 25, the current record is
-// shown again, and the caller goes on at the top of the command loop.
+// The one handler of every RunError. A catalog that never opened ends the program: the framed
+// message when VELMAR.DAT is missing from the current directory, the data-file message
+// otherwise, then a key and status 1 with the reason on standard error. Every other failure is
+// reported on row 25, as a data-file or a printer problem by where it came from, the current
+// record is shown again, and the caller goes on at the top of the command loop.
 void onRunTimeError(const RunError& error);
+
+// "Cannot read NAME.  Press any key to continue..." in code page 437, the name turned from UTF-8
+// and cut at its front (behind "...") where the message would pass column 80 from column 5.
+std::string dataFileMessage(std::string_view name);

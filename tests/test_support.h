@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/command_loop.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
 #include "catalog/records.h"
@@ -30,6 +31,9 @@ inline void resetBrowsingState() {
   fileLength = 0;
   seekTarget = 0;
   searchText.clear();
+  catalogPath = "VELMAR.DAT";
+  catalogNamed = false;
+  exitLine.clear();
 }
 
 // Puts every program-wide value back to its start, the printer closed included.

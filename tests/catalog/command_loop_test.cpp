@@ -1,8 +1,12 @@
 #include "catalog/command_loop.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +17,7 @@
 namespace {
 
 constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
-const std::string printerMessage = "Please check your printer.  Press any key to continue...";
+const std::string dataFileMessage = "Cannot read VELMAR.DAT.  Press any key to continue...";
 const std::vector<Sound> errorTones = {{1000, 3.0}, {500, 3.0}};
 
 class ProgramTest : public DataFileTest {
@@ -87,11 +91,12 @@ TEST_F(ProgramTest, AMissingDataFileShowsTheFramedMessageAndEndsWithStatusOne) {
   EXPECT_EQ(cellAt(2, 10).background, 0) << "written in the console's first colours, 7 on 0";
   EXPECT_EQ(cellAt(2, 10).foreground, 7);
   EXPECT_EQ(console.sounds, errorTones);
+  EXPECT_EQ(exitLine, "velmar: VELMAR.DAT: No such file or directory\n");
 }
 
 TEST_F(ProgramTest, AnEmptyDataFileIsReportedAndTheLoopCarriesOn) {
   EXPECT_EQ(run("", {}), keysRanOut);  // the message waits for a key
-  EXPECT_EQ(rowText(25).substr(4, printerMessage.size()), printerMessage);
+  EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()), dataFileMessage);
   EXPECT_EQ(cellAt(25, 5).foreground, 15);
   EXPECT_EQ(console.sounds, errorTones);
   EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG") << "the form was drawn before the read";
@@ -102,23 +107,52 @@ TEST_F(ProgramTest, AnEmptyDataFileIsReportedAndTheLoopCarriesOn) {
 
   EXPECT_EQ(run("", {"k", " ", "k", "q"}), 0) << "after the message every read fails again";
   EXPECT_EQ(console.sounds.size(), 4u);
+  EXPECT_EQ(exitLine, "");
 }
 
-TEST_F(ProgramTest, AnUnreadableDataFileIsReportedOverTheUntouchedScreen) {
-  resetProgramState();
-  std::filesystem::create_directory("VELMAR.DAT");
-  queueKeys({"k"});
-  EXPECT_EQ(runProgram(), keysRanOut);
-  EXPECT_EQ(rowText(1), std::string(80, ' ')) << "no form: start-up stopped at the opening";
-  EXPECT_EQ(cellAt(1, 1).background, 0) << "the screen was never cleared to blue";
-  EXPECT_EQ(cellAt(6, 18).background, 1) << "the empty record is written after the message";
-  EXPECT_EQ(rowText(25).substr(4, 69),
-            "  Find Record...     Find Next Record     Print     About...     Quit");
-
-  resetProgramState();
-  queueKeys({"k", " ", "k", "q"});
-  EXPECT_EQ(runProgram(), 0);
-  EXPECT_EQ(console.sounds.size(), 4u) << "Next fails again the same way; q still quits";
+TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusOne) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // makes catalogPath what cannot be opened
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a directory", [] { std::filesystem::create_directory("VELMAR.DAT"); }, "Is a directory"},
+      {"a FIFO, opened without waiting for a writer", [] { ::mkfifo("VELMAR.DAT", 0600); },
+       "not a regular file"},
+      {"a device", [] { catalogPath = "/dev/null"; }, "not a regular file"},
+      {"a loop of links", [] { std::filesystem::create_symlink("VELMAR.DAT", "VELMAR.DAT"); },
+       "Too many levels of symbolic links"},
+      {"access refused (not for root, whom nothing refuses)",
+       [this] {
+         directory.write("VELMAR.DAT", threeRecords);
+         ::chmod("VELMAR.DAT", 0);
+       },
+       "Permission denied"},
+      {"a named catalog that is missing",
+       [] {
+         catalogPath = "ALBUMS.DAT";
+         catalogNamed = true;
+       },
+       "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    std::filesystem::remove_all(directory.path() / "VELMAR.DAT");
+    c.prepare();
+    if (c.reason == "Permission denied" && ::geteuid() == 0) continue;
+    queueKeys({"k", " "});
+    EXPECT_EQ(runProgram(), 1);
+    EXPECT_EQ(console.keys.size(), 1u) << "one key ends the message; no loop runs";
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
+    const std::string message = "Cannot read " + catalogPath + ".  Press any key to continue...";
+    EXPECT_EQ(rowText(25).substr(4, message.size()), message);
+    EXPECT_EQ(cellAt(25, 5).foreground, 15);
+    EXPECT_EQ(cellAt(1, 1).background, 1);
+    EXPECT_EQ(console.sounds, errorTones);
+    EXPECT_EQ(exitLine, "velmar: " + catalogPath + ": " + c.reason + "\n");
+  }
 }
 
 TEST_F(ProgramTest, ALineOverTheTextLimitIsReportedAndNextGoesOn) {
@@ -128,6 +162,8 @@ TEST_F(ProgramTest, ALineOverTheTextLimitIsReportedAndNextGoesOn) {
   EXPECT_EQ(run(bytes, {" ", "k", " "}), keysRanOut);
   EXPECT_EQ(console.sounds, errorTones);
   EXPECT_EQ(shownImageName(), std::string(10, ' '));
+  EXPECT_EQ(run(bytes, {" "}), keysRanOut);
+  EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()), dataFileMessage);
   EXPECT_EQ(run(bytes, {" ", "k", " ", " "}), keysRanOut);
   EXPECT_EQ(shownImageName(), "IMG0003   ");
 }

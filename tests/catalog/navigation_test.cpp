@@ -22,7 +22,7 @@ const std::string right = scanKey(77);
 const std::string down = scanKey(80);
 
 constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
-const std::string printerMessage = "Please check your printer.  Press any key to continue...";
+const std::string dataFileMessage = "Cannot read VELMAR.DAT.  Press any key to continue...";
 
 // One record of a test catalog: its image name, its size in bytes with CR LF line ends, and the
 // text of its marker line.
@@ -285,7 +285,7 @@ TEST_F(NavigationTest, FailuresGoToTheErrorHandlerAndTheLoopCarriesOn) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run(c.bytes, c.keys), keysRanOut);
-    EXPECT_EQ(rowText(25).substr(4, printerMessage.size()) == printerMessage, c.message);
+    EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()) == dataFileMessage, c.message);
     EXPECT_EQ(beepCount(), c.beeps);
     EXPECT_EQ(toneCount(), 2 * c.errors);
     EXPECT_EQ(currentRecord.imageName, c.imageName);

@@ -315,7 +315,9 @@ TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
       {"not found after a rejected entry: the first record", {"x,y", "nowhere"}, "IMG01"},
       {"no search after a rejected entry: the current record", {"x,y", ""}, "IMG01"},
       {"an entry past column 80 that finds nothing", {std::string(70, 'q')}, "IMG01"},
-      {"an entry past column 80 that finds the record", {std::string(70, ' ') + "\"x,y\""}, "IMG02"},
+      {"an entry past column 80 that finds the record",
+       {std::string(70, ' ') + "\"x,y\""},
+       "IMG02"},
   };
   const std::string bytes = catalogOf({{"IMG01"}, {"IMG02", "x,y"}});
   for (const auto& c : cases) {

@@ -1,6 +1,6 @@
 """A data file that changes under the running program, end to end: cut short, cut to nothing,
 grown, rewritten, or replaced by another file. Every move and search afterwards either shows a
-record or takes the error path (the printer message on row 25), and Q still quits.
+record or takes the error path (the data-file message on row 25), and Q still quits.
 
 Run as: python3 test_changing_file.py /path/to/velmar
 """
@@ -16,7 +16,7 @@ import harness  # noqa: E402
 PROGRAM = None
 
 MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
-ERROR_MESSAGE = "Please check your printer.  Press any key to continue..."
+ERROR_MESSAGE = "Cannot read VELMAR.DAT.  Press any key to continue..."
 NOT_FOUND = "Not Found.  Press any key to continue..."
 
 

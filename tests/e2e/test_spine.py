@@ -1,5 +1,5 @@
 """The program's spine end to end: start-up, stepping through records, keys that do nothing,
-quitting, the two start-up failures, ending by signal and a window that is too small.
+quitting, the start-up failures, ending by signal and a window that is too small.
 
 Run as: python3 test_spine.py /path/to/velmar
 """
@@ -16,8 +16,10 @@ PROGRAM = None
 
 BLUE, LIGHT_GREY, BRIGHT_WHITE = 1, 7, 15
 
-# Exit status after the missing-data-file message.
-MISSING_FILE_STATUS = 1
+# Exit status after a data file that could not be opened.
+OPEN_FAILURE_STATUS = 1
+
+DATA_FILE_MESSAGE = "Cannot read VELMAR.DAT.  Press any key to continue..."
 
 
 THREE_RECORDS = harness.catalog(
@@ -40,6 +42,15 @@ class SpineTest(unittest.TestCase):
     def assert_restored(self, session):
         self.assertEqual(session.stty_after(), session.stty_before())
         self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+    def assert_ends_naming_the_reason(self, session, reason):
+        """After the key: status 1, the terminal restored, two tones, and on the normal screen
+        the line on standard error (read before the pane is let go)."""
+        session.wait_for(session.ended, what="the program to end")
+        self.assertEqual(session.row(1).rstrip(), "velmar: VELMAR.DAT: " + reason)
+        self.assertEqual(session.wait_exit(), OPEN_FAILURE_STATUS)
+        self.assertEqual(session.bells(), 2)  # the two tones, each a bell here
+        self.assert_restored(session)
 
     def test_start_up_shows_the_form_the_first_record_and_the_menu(self):
         session = self.started()
@@ -94,14 +105,25 @@ class SpineTest(unittest.TestCase):
         self.assertEqual(session.text_at(8, 1, 33), "     Press any key to continue...")
         self.assertNotIn("VELMAR CATALOG", "".join(session.screen()))
         session.send("x")
-        self.assertEqual(session.wait_exit(), MISSING_FILE_STATUS)
-        self.assertEqual(session.bells(), 2)  # the two tones, each a bell here
-        self.assert_restored(session)
+        self.assert_ends_naming_the_reason(session, "No such file or directory")
+
+    def test_a_data_file_that_cannot_be_opened_is_reported_and_named_on_standard_error(self):
+        for what, make, reason in [("a directory", os.mkdir, "Is a directory"),
+                                   ("a FIFO", os.mkfifo, "not a regular file")]:
+            with self.subTest(what):
+                session = harness.Session(PROGRAM, None)
+                self.addCleanup(session.close)
+                make(os.path.join(session.directory, "VELMAR.DAT"))
+                session.start()
+                session.wait_for_text(25, 5, DATA_FILE_MESSAGE)
+                self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
+                self.assertEqual("".join(session.screen()[:24]).strip(), "")
+                session.send("x")
+                self.assert_ends_naming_the_reason(session, reason)
 
     def test_empty_data_file_reports_and_then_runs_the_loop(self):
         session = self.session(b"")
-        message = "Please check your printer.  Press any key to continue..."
-        session.wait_for_text(25, 5, message)
+        session.wait_for_text(25, 5, DATA_FILE_MESSAGE)
         self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
         self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
         session.send("x")

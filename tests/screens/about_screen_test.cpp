@@ -208,7 +208,8 @@ TEST_F(AboutScreenTest, KeysTypedAheadEndThePagesAndTheLoopGoesOn) {
 }
 
 TEST_F(AboutScreenTest, FormCharactersCoveredByLongValuesAreWholeAgain) {
-  // The first image name covers "DOWN = Last"; the second record's short one leaves it covered.
+  // The first image name covers "DOWN = Last"; the next record, with or without About between,
+  // is drawn into the whole form.
   const std::string bytes = catalogOf({{std::string(40, 'I')}, {"short"}});
   for (const bool about : {false, true}) {
     SCOPED_TRACE(about ? "after About" : "before About");
@@ -218,7 +219,7 @@ TEST_F(AboutScreenTest, FormCharactersCoveredByLongValuesAreWholeAgain) {
     if (about) queueKeys({"a", "x", "y"});
     EXPECT_EQ(runProgram(), keysRanOut);
     EXPECT_EQ(rowText(6).substr(17, 10), "short     ");
-    EXPECT_EQ(rowText(6).substr(54, 11), about ? "DOWN = Last" : "IIIN = Last");
+    EXPECT_EQ(rowText(6).substr(54, 11), "DOWN = Last");
   }
 }
 

@@ -136,9 +136,13 @@ TEST_F(CatalogFormTest, AValuePastRow24ScrollsTheFormAndTheNextRecordIsDrawnInPl
 
 TEST_F(CatalogFormTest, RowsOneToTwentyFourDependOnTheRecordAlone) {
   CatalogRecord plain{"IMG0001", "Harbour Lib", "Boats at dawn", {"one", "", "three"}};
-  CatalogRecord longValues{std::string(90, 'I'), std::string(61, 'L'), std::string(69, 'T'),
+  CatalogRecord longValues{std::string(90, 'I'),
+                           std::string(61, 'L'),
+                           std::string(69, 'T'),
                            {std::string(74, 'D'), "", "", "", "", "", "", std::string(170, 'E')}};
-  CatalogRecord controls{"a\x07\x0c\x0b", "\x1c\x1d\x1e\x1f", "\r\nline\x1b[2J",
+  CatalogRecord controls{"a\x07\x0c\x0b",
+                         "\x1c\x1d\x1e\x1f",
+                         "\r\nline\x1b[2J",
                          {"tab\tstop", std::string{'\x01', '\x08', '\x7f', '\x1a'}}};
   const CatalogRecord* records[] = {&plain, &longValues, &controls};
   for (const CatalogRecord* before : records)

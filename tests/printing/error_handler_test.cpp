@@ -1,0 +1,74 @@
+#include "printing/error_handler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+const std::string tail = ".  Press any key to continue...";
+
+TEST(DataFileMessageTest, NamesTheCatalogInCodePage437WithinRow25) {
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::string shownName;  // code page 437
+  };
+  const Case cases[] = {
+      {"the default catalog", "VELMAR.DAT", "VELMAR.DAT"},
+      {"a path as it was named", "../photos/ALBUM.DAT", "../photos/ALBUM.DAT"},
+      {"accented letters and box characters", "Caf\xC3\xA9/\xE2\x95\x94.DAT", "Caf\x82/\xC9.DAT"},
+      {"a character the code page lacks", "\xE2\x82\xAC.DAT", "?.DAT"},
+      {"control characters and DEL", "a\x1b[2J\x07\x7f.DAT", "a?[2J??.DAT"},
+      {"broken UTF-8, one mark a byte", "a\xC3\x28\xFF\xE2\x82.DAT", "a?(???.DAT"},
+      {"33 characters fit", std::string(29, 'n') + ".DAT", std::string(29, 'n') + ".DAT"},
+      {"34 are cut at the front", "x" + std::string(29, 'n') + ".DAT",
+       "..." + std::string(26, 'n') + ".DAT"},
+      {"cut by characters, not bytes", std::string(40, '\xC3') + "\xA9" + "\xC3\xA9.DAT",
+       "..." + std::string(24, '?') + "\x82\x82.DAT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = dataFileMessage(c.catalog);
+    EXPECT_EQ(message, "Cannot read " + c.shownName + tail);
+    EXPECT_LE(message.size(), 76u) << "columns 5 to 80";
+  }
+}
+
+class ErrorHandlerTest : public DataFileTest {};
+
+TEST_F(ErrorHandlerTest, AReadFailureOfANamedCatalogNamesItAndLeavesNoTraceAfterTheKey) {
+  catalogPath = std::string(50, 'p') + ".DAT";
+  catalogNamed = true;
+  directory.write(catalogPath, "");
+  EXPECT_EQ(runProgram(), 1);  // the message waits for a key
+  const std::string message = "Cannot read ..." + std::string(26, 'p') + ".DAT" + tail;
+  EXPECT_EQ(rowText(25).substr(4), message);
+  EXPECT_EQ(cellAt(25, 80).foreground, 15);
+  EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}}));
+
+  resetBrowsingState();
+  catalogPath = std::string(50, 'p') + ".DAT";
+  queueKeys({"k", "k"});
+  EXPECT_EQ(runProgram(), 1);  // the key ended the message, and the next one beeped
+  EXPECT_EQ(rowText(25).substr(73), std::string(7, ' ')) << "columns 74 to 80 blank again";
+  EXPECT_EQ(rowText(6).substr(17, 10), std::string(10, ' ')) << "the empty form";
+  EXPECT_EQ(exitLine, "") << "a catalog that opened leaves no line on standard error";
+}
+
+TEST_F(ErrorHandlerTest, PrinterFailuresKeepThePrinterMessage) {
+  directory.write("VELMAR.DAT", catalogOf({{"IMG0001"}}));
+  startUp();
+  queueKeys({"k"});
+  onRunTimeError(RunError{errors::deviceIoError, ErrorSource::printer});
+  EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' '));
+  EXPECT_THROW(onRunTimeError(RunError{errors::deviceIoError, ErrorSource::printer}), InputClosed);
+  EXPECT_EQ(rowText(25).substr(4, 56), "Please check your printer.  Press any key to continue...");
+  EXPECT_THROW(onRunTimeError(RunError{errors::deviceIoError, ErrorSource::dataFile}), InputClosed);
+  EXPECT_EQ(rowText(25).substr(4, 53), "Cannot read VELMAR.DAT" + tail)
+      << "the same number from the data file names the file";
+}
+
+}  // namespace
