@@ -7,6 +7,8 @@
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/keys.h"
+#include "platform/terminal.h"
 #include "printing/printout.h"
 #include "screens/about_screen.h"
 #include "screens/catalog_form.h"
@@ -48,6 +50,8 @@ void actOnCharacter(char key) {
     case 'A': aboutSequence(); break;
     case 'q':
     case 'Q': quitSequence();
+    case '\f': redrawScreen(); break;      // Ctrl+L
+    case '\x1a': suspendProgram(); break;  // Ctrl+Z
     default: beep(); break;
   }
 }
@@ -55,11 +59,49 @@ void actOnCharacter(char key) {
 // Keys of two characters, matched by the scan code in their last character.
 void actOnScanCode(char scanCode) {
   switch (scanCode) {
-    case 72: showFirstRecord(); break;     // up arrow
-    case 75: showPreviousRecord(); break;  // left arrow
-    case 77: showNextRecord(); break;      // right arrow
-    case 80: showLastRecord(); break;      // down arrow
+    case 72:                               // up arrow
+    case 71: showFirstRecord(); break;     // Home
+    case 75:                               // left arrow
+    case 73: showPreviousRecord(); break;  // Page Up
+    case 77:                               // right arrow
+    case 81: showNextRecord(); break;      // Page Down
+    case 80:                               // down arrow
+    case 79: showLastRecord(); break;      // End
+    case 59: aboutSequence(); break;       // F1
     default: beep(); break;
+  }
+}
+
+// The menu line's commands where a press of the left button finds them on row 25, and the
+// command letter each stands for.
+struct MenuCommand {
+  int firstColumn, lastColumn;
+  char letter;
+};
+// clang-format off
+constexpr MenuCommand menuCommands[] = {
+    // first last letter
+    {7,     20,  'F'},  // Find Record...
+    {26,    41,  'N'},  // Find Next Record
+    {47,    51,  'P'},  // Print
+    {57,    64,  'A'},  // About...
+    {70,    73,  'Q'},  // Quit
+};
+// clang-format on
+
+// The wheel steps one record each way; a left press on a menu command acts as its letter. Every
+// other press does nothing, without a beep.
+void actOnMouse(const MouseEvent& event) {
+  switch (event.action) {
+    case MouseAction::wheelDown: showNextRecord(); break;
+    case MouseAction::wheelUp: showPreviousRecord(); break;
+    case MouseAction::press1:
+      for (const MenuCommand& command : menuCommands)
+        if (event.row == 25 && event.column >= command.firstColumn &&
+            event.column <= command.lastColumn)
+          actOnCharacter(command.letter);
+      break;
+    default: break;
   }
 }
 
@@ -81,7 +123,9 @@ void commandLoop() {
     drawMenuLine();
     const std::string key = pollKey();
     if (key.empty()) continue;
-    if (key.size() == 1)
+    if (const auto event = mouseEventOf(key))
+      actOnMouse(*event);
+    else if (key.size() == 1)
       actOnCharacter(key[0]);
     else
       actOnScanCode(key.back());

@@ -7,10 +7,6 @@
 
 namespace {
 
-// How long pollKey waits for typing when no key is queued. Short enough that the loop keeps
-// its meaning, long enough that an idle program costs nothing.
-constexpr int idleWaitMilliseconds = 50;
-
 // The clock of the speaker: one tick is 1/18.2 s.
 constexpr double ticksPerSecond = 18.2;
 
@@ -145,9 +141,11 @@ void writeValue(std::string_view text) { writeCharacters(text, true); }
 void writeGlyphs(std::string_view text) { writeCharacters(text, false); }
 
 std::string pollKey() {
-  if (console.keys.empty()) {
-    if (!terminalActive() || !receiveKeys(idleWaitMilliseconds)) throw InputClosed{};
-    if (console.keys.empty()) return {};
+  // With nothing to hand on, the terminal sleeps until typing or a signal comes, and the caller's
+  // loop then goes round once more. Keys typed while the notice hides the screen wait for it.
+  if (console.keys.empty() || !screenShown()) {
+    if (!terminalActive() || !receiveKeys()) throw InputClosed{};
+    if (console.keys.empty() || !screenShown()) return {};
   }
   std::string key = std::move(console.keys.front());
   console.keys.pop_front();

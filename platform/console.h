@@ -86,7 +86,9 @@ void writeValue(std::string_view text);
 // Writes text with writeText's wrapping and scrolling, every byte shown as its glyph.
 void writeGlyphs(std::string_view text);
 
-// The oldest waiting key, or the empty text. A key is one character, or code 0 and a scan code.
+// The oldest waiting key, or the empty text. A key is one character, or code 0 and a scan code
+// (or a mouse key, see platform/keys.h). With a terminal and no key waiting it first sleeps until
+// something happens: typing, a resize, a resume.
 std::string pollKey();
 // Waits until a key comes and drops it.
 void waitForKey();

@@ -223,8 +223,9 @@ std::optional<std::vector<int>> parseParameters(std::string_view text) {
 // The outcome of decoding at one position.
 struct Step {
   enum Kind { key, nothing, incomplete } kind;
-  std::size_t length;  // bytes used (for key and nothing)
-  std::string text;    // the key (for key)
+  std::size_t length;      // bytes used (for key and nothing)
+  std::string text;        // the key (for key)
+  KeyDecoderState rest{};  // what is still to come of a mouse report cut off here
 };
 Step keyStep(std::size_t length, std::string text) { return {Step::key, length, std::move(text)}; }
 Step nothingStep(std::size_t length) { return {Step::nothing, length, {}}; }
@@ -260,6 +261,74 @@ Step unfinished(std::size_t introducerEnd, std::size_t brokenAt, char introducer
   return nothingStep(brokenAt);
 }
 
+// A place of a mouse report; 0 (off the screen) for one no terminal can have.
+int mousePlace(int place) { return place >= 1 && place <= 0xFFFF ? place : 0; }
+
+// The key for a mouse report's button code (xterm's: the button in bits 0-1, Shift 4, Alt 8,
+// Ctrl 16, a move 32, the wheel 64, buttons 8 to 11 128), or nothing when it does nothing. The
+// modifiers are not looked at: the terminal keeps Shift for its own selection.
+std::optional<std::string> mouseKeyFor(int code, int row, int column) {
+  if (code < 0 || (code & (32 | 128)) != 0) return std::nullopt;
+  const int button = code & 3;
+  MouseAction action;
+  if ((code & 64) != 0) {
+    if (button > 1) return std::nullopt;  // the wheel tilted left or right
+    action = button == 0 ? MouseAction::wheelUp : MouseAction::wheelDown;
+  } else {
+    if (button == 3) return std::nullopt;  // a release in the legacy form
+    action = static_cast<MouseAction>(static_cast<int>(MouseAction::press1) + button);
+  }
+  return mouseKey({action, mousePlace(row), mousePlace(column)});
+}
+
+// `start` is the index after `ESC [ <`: `button ; column ; row`, then M for a press or a move
+// and m for a release. Cut off by the escape delay, its rest is dropped when it comes.
+Step decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut) {
+  std::size_t index = start;
+  while (index < bytes.size() &&
+         ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';'))
+    ++index;
+  if (index == bytes.size()) {
+    if (!timedOut) return incompleteStep;
+    Step step = nothingStep(index);
+    step.rest.sgrMouseLeft = true;
+    return step;
+  }
+  const char final = bytes[index];
+  if (final != 'M' && final != 'm') return nothingStep(index);  // broken: the rest decodes anew
+  const auto numbers = parseParameters(bytes.substr(start, index - start));
+  if (!numbers || numbers->size() != 3 || final == 'm') return nothingStep(index + 1);
+  return maybeKey(index + 1, mouseKeyFor((*numbers)[0], (*numbers)[2], (*numbers)[1]));
+}
+
+// `start` is the index after `ESC [ M`: three bytes, each 32 more than the button code, the
+// column and the row. Cut off by the escape delay, its other bytes are dropped when they come.
+Step decodeLegacyMouse(std::string_view bytes, std::size_t start, bool timedOut) {
+  constexpr std::size_t reportBytes = 3;
+  if (bytes.size() < start + reportBytes) {
+    if (!timedOut) return incompleteStep;
+    Step step = nothingStep(bytes.size());
+    step.rest.legacyMouseBytesLeft = static_cast<int>(start + reportBytes - bytes.size());
+    return step;
+  }
+  const auto number = [&](std::size_t index) {
+    return static_cast<unsigned char>(bytes[start + index]) - 32;
+  };
+  return maybeKey(start + reportBytes, mouseKeyFor(number(0), number(2), number(1)));
+}
+
+// True when `byte` belongs to the rest of a mouse report whose start was cut off; it is dropped.
+bool dropMouseRest(char byte, KeyDecoderState& state) {
+  if (state.legacyMouseBytesLeft > 0) {
+    --state.legacyMouseBytesLeft;
+    return true;
+  }
+  if (!state.sgrMouseLeft) return false;
+  if ((byte >= '0' && byte <= '9') || byte == ';') return true;
+  state.sgrMouseLeft = false;
+  return byte == 'M' || byte == 'm';
+}
+
 void addModifiers(Modifiers& modifiers, Modifiers extra) {
   modifiers.shift |= extra.shift;
   modifiers.alt |= extra.alt;
@@ -268,6 +337,10 @@ void addModifiers(Modifiers& modifiers, Modifiers extra) {
 
 // `start` is the index after `ESC [`.
 Step decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
+  if (start < bytes.size() && bytes[start] == '<')
+    return decodeSgrMouse(bytes, start + 1, timedOut);
+  if (start < bytes.size() && bytes[start] == 'M')
+    return decodeLegacyMouse(bytes, start + 1, timedOut);
   if (start < bytes.size() && bytes[start] == '[') {  // the Linux console's F1-F5
     if (start + 1 >= bytes.size()) return timedOut ? nothingStep(bytes.size()) : incompleteStep;
     const char final = bytes[start + 1];
@@ -406,15 +479,50 @@ Step decodeAt(std::string_view bytes, bool timedOut) {
   return decodeUtf8(bytes, 0, timedOut);
 }
 
+// The marker after code 0 in a mouse key.
+constexpr char mouseMarker = 'M';
+constexpr std::size_t mouseKeyLength = 7;
+
+void appendPlace(std::string& key, int place) {
+  key += static_cast<char>((place >> 8) & 0xFF);
+  key += static_cast<char>(place & 0xFF);
+}
+
+int placeAt(std::string_view key, std::size_t index) {
+  return static_cast<unsigned char>(key[index]) << 8 | static_cast<unsigned char>(key[index + 1]);
+}
+
 }  // namespace
 
-std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys) {
+std::string mouseKey(MouseEvent event) {
+  std::string key{'\0', mouseMarker, static_cast<char>(event.action)};
+  appendPlace(key, mousePlace(event.row));
+  appendPlace(key, mousePlace(event.column));
+  return key;
+}
+
+std::optional<MouseEvent> mouseEventOf(std::string_view key) {
+  if (key.size() != mouseKeyLength || key[0] != '\0' || key[1] != mouseMarker) return std::nullopt;
+  const auto action = static_cast<uint8_t>(key[2]);
+  if (action < static_cast<uint8_t>(MouseAction::press1) ||
+      action > static_cast<uint8_t>(MouseAction::wheelDown))
+    return std::nullopt;
+  return MouseEvent{static_cast<MouseAction>(action), placeAt(key, 3), placeAt(key, 5)};
+}
+
+std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys,
+                       KeyDecoderState& state) {
   std::size_t used = 0;
   while (used < bytes.size()) {
+    if (dropMouseRest(bytes[used], state)) {
+      ++used;
+      continue;
+    }
     Step step = decodeAt(bytes.substr(used), timedOut);
     if (step.kind == Step::incomplete) break;
     if (step.kind == Step::key) keys.push_back(std::move(step.text));
     used += step.length;
+    if (step.rest.legacyMouseBytesLeft > 0 || step.rest.sgrMouseLeft) state = step.rest;
   }
   return used;
 }

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,43 @@
 // no typed character, so the command loop beeps at it and the line entry refuses it.
 inline const std::string keyWithoutCode(2, '\0');
 
+// The mouse events that do something: presses of buttons 1 to 3 and wheel steps. Releases,
+// moves and other buttons make no key at all.
+enum class MouseAction : uint8_t { press1 = 1, press2, press3, wheelUp, wheelDown };
+
+// A mouse event at (row, column), both from 1 on the terminal, or on the console's screen once
+// the terminal layer has moved it there; 0 for a place off the screen.
+struct MouseEvent {
+  MouseAction action;
+  int row;
+  int column;
+  bool operator==(const MouseEvent&) const = default;
+};
+
+// A mouse event as a key: code 0, a marker byte, the action and the place in two bytes each.
+// Longer than any key the key tables know, so none of them can take it for a typed key.
+std::string mouseKey(MouseEvent event);
+// The event of a key made by mouseKey; nothing for every other key.
+std::optional<MouseEvent> mouseEventOf(std::string_view key);
+
+// What the decoder carries from one read to the next: the rest of a mouse report whose start
+// was cut off by the escape delay, dropped when it comes so that none of it is taken as typing.
+struct KeyDecoderState {
+  int legacyMouseBytesLeft = 0;  // of `ESC [ M` and its three bytes
+  bool sgrMouseLeft = false;     // of `ESC [ <` ... up to its final M or m
+};
+
 // Decodes the keys at the front of `bytes` and appends them to `keys`. Returns how many bytes were
 // used. A sequence cut off at the end stays unused so the caller can wait for the rest, unless
 // `timedOut` says nothing more came within the escape delay: then everything is used, and a lone
 // ESC becomes the Escape key. Bytes that make no key (unknown sequences, broken UTF-8) are used
-// without a key.
-std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys);
+// without a key. Mouse reports become mouseKey keys with the terminal's positions.
+std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys,
+                       KeyDecoderState& state);
+
+// The same with no state carried from an earlier read.
+inline std::size_t decodeKeys(std::string_view bytes, bool timedOut,
+                              std::vector<std::string>& keys) {
+  KeyDecoderState fresh;
+  return decodeKeys(bytes, timedOut, keys, fresh);
+}

@@ -44,6 +44,7 @@ void appendAttributes(std::string& out, const std::optional<Attributes>& from, A
   out += 'm';
 }
 
+// Puts the terminal's cursor on the screen's (row, column); the screen stands at screenOrigin.
 void moveTo(std::string& out, ShownScreen& shown, int row, int column) {
   if (shown.cursorRow == row && shown.cursorColumn == column) return;
   if (shown.cursorRow == row && shown.cursorColumn > 0 && shown.cursorColumn < column) {
@@ -51,11 +52,12 @@ void moveTo(std::string& out, ShownScreen& shown, int row, int column) {
     if (column - shown.cursorColumn > 1) appendNumber(out, column - shown.cursorColumn);
     out += 'C';
   } else {
+    const ScreenOrigin origin = screenOrigin(shown);
     out += "\x1b[";
-    appendNumber(out, row);
-    if (column > 1) {
+    appendNumber(out, origin.rows + row);
+    if (origin.columns + column > 1) {
       out += ';';
-      appendNumber(out, column);
+      appendNumber(out, origin.columns + column);
     }
     out += 'H';
   }
@@ -96,7 +98,16 @@ void appendCursorShape(std::string& out, TerminalKind kind, CursorShape shape) {
 
 std::string showNotice(ShownScreen& shown) {
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
-  out += tooSmallNotice(shown.width, shown.height).substr(0, static_cast<std::size_t>(shown.width));
+  int row = 1;
+  for (const std::string& line : noticeLines(shown.width, shown.height)) {
+    if (row > 1) {
+      out += "\x1b[";
+      appendNumber(out, row);
+      out += 'H';
+    }
+    out += line;
+    ++row;
+  }
   shown.noticeWidth = shown.width;
   shown.noticeHeight = shown.height;
   shown.valid = false;
@@ -108,24 +119,66 @@ std::string showNotice(ShownScreen& shown) {
 
 }  // namespace
 
+bool screenFits(const ShownScreen& shown) {
+  return shown.width >= screenColumns && shown.height >= screenRows;
+}
+
+ScreenOrigin screenOrigin(const ShownScreen& shown) {
+  return {std::max(shown.height - screenRows, 0) / 2, std::max(shown.width - screenColumns, 0) / 2};
+}
+
+MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
+  const ScreenOrigin origin = screenOrigin(shown);
+  const int row = event.row - origin.rows;
+  const int column = event.column - origin.columns;
+  const bool inside = event.row > 0 && event.column > 0 && row >= 1 && row <= screenRows &&
+                      column >= 1 && column <= screenColumns;
+  return {event.action, inside ? row : 0, inside ? column : 0};
+}
+
 std::string tooSmallNotice(int width, int height) {
   return "velmar needs a window of at least 80 columns and 25 rows (now " + std::to_string(width) +
          "x" + std::to_string(height) + ")";
 }
 
+std::vector<std::string> noticeLines(int width, int height) {
+  const std::string notice = tooSmallNotice(width, height);
+  const auto room = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < notice.size() && lines.size() < static_cast<std::size_t>(std::max(height, 1))) {
+    std::size_t end = notice.find(' ', start);
+    if (end == std::string::npos) end = notice.size();
+    std::string line = notice.substr(start, std::min(end - start, room));
+    // Further words join the line while they fit after a blank.
+    while (end < notice.size()) {
+      std::size_t next = notice.find(' ', end + 1);
+      if (next == std::string::npos) next = notice.size();
+      if (line.size() + (next - end) > room) break;
+      line += notice.substr(end, next - end);
+      end = next;
+    }
+    lines.push_back(std::move(line));
+    start = end < notice.size() ? end + 1 : end;
+  }
+  return lines;
+}
+
 std::string renderFrame(const Console& console, ShownScreen& shown) {
-  if (shown.width < screenColumns || shown.height < screenRows) {
+  if (!screenFits(shown)) {
     if (shown.noticeWidth == shown.width && shown.noticeHeight == shown.height) return {};
     return showNotice(shown);
   }
   std::string out;
   const bool drawAll = !shown.valid;
   if (drawAll) {
-    out += "\x1b[0m\x1b[H\x1b[2J";  // also clears what lies outside the 80x25 screen
+    out += "\x1b[0m\x1b[H\x1b[2J";  // also clears the margin around the 80x25 screen
     shown.valid = true;
     shown.noticeWidth = shown.noticeHeight = 0;
     shown.attributes.reset();  // the terminal's own default colours
-    shown.cursorRow = shown.cursorColumn = 1;
+    const ScreenOrigin origin = screenOrigin(shown);
+    const bool atScreenStart = origin.rows == 0 && origin.columns == 0;
+    shown.cursorRow = shown.cursorColumn = atScreenStart ? 1 : 0;
     shown.cursorVisible.reset();
     shown.cursorShape.reset();
   }

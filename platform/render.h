@@ -2,8 +2,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
+#include "platform/keys.h"
 
 // The renderer: turns the console into the bytes that bring a terminal's screen up to date.
 // Pure: it knows the terminal only through ShownScreen, so tests can read the frames it makes.
@@ -39,9 +41,27 @@ struct ShownScreen {
 };
 
 // The bytes that make the terminal show `console`, given what it shows now; updates `shown` to
-// match. Empty when nothing differs. A terminal smaller than the screen gets a one-line notice
-// in place of the screen, and the whole screen again once it is large enough.
+// match. Empty when nothing differs. A larger terminal shows the screen in its middle on a margin
+// in its own default colours. A terminal smaller than the screen gets a notice in place of the
+// screen, and the whole screen again once it is large enough.
 std::string renderFrame(const Console& console, ShownScreen& shown);
+
+// True when the terminal is large enough to show the screen rather than the notice.
+bool screenFits(const ShownScreen& shown);
+
+// How many rows and columns of the terminal lie above and left of the screen: half the spare
+// ones, an odd one going below and to the right.
+struct ScreenOrigin {
+  int rows, columns;
+};
+ScreenOrigin screenOrigin(const ShownScreen& shown);
+
+// A mouse event's place moved from the terminal onto the screen; 0, 0 when it lies off it.
+MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown);
 
 // The notice shown while the terminal is smaller than the screen.
 std::string tooSmallNotice(int width, int height);
+
+// The notice's lines for a terminal of that size: wrapped at blanks to its width, a word longer
+// than the width cut, and no more lines than it has rows.
+std::vector<std::string> noticeLines(int width, int height);

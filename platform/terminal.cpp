@@ -31,14 +31,19 @@ constexpr int escapeDelayMilliseconds = 25;
 // The Linux console's bell longest tone; longer lengths mean no tone there.
 constexpr int longestBellMilliseconds = 1999;
 
-// Alternate screen, application keypad (keypad Enter as ESC O M), no autowrap (the last column of
-// a row can be written without moving the cursor on).
-constexpr std::string_view enterSequence = "\x1b[?1049h\x1b=\x1b[?7l";
+// Mouse reports in SGR form: presses, releases and the wheel, with no limit on the place.
+constexpr std::string_view mouseOnSequence = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view mouseOffSequence = "\x1b[?1006l\x1b[?1000l";
 
 // Read by the signal handlers, so plain flags.
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
+
+// SIGWINCH and SIGCONT only set flags, so they are held back except while the program waits:
+// ppoll lets them through in the same step as it starts to wait, and one that came just before
+// still ends the wait at once.
+sigset_t waitingSignals;
 
 struct termios originalModes;
 struct termios rawModes;
@@ -49,6 +54,7 @@ std::size_t restoreLength = 0;
 
 ShownScreen shown;
 std::string pendingInput;  // bytes of a key sequence that has not fully come yet
+KeyDecoderState decoderState;
 bool inputClosed = false;
 
 // Writes all of `bytes` to the terminal; safe in a signal handler. Gives up when the terminal is
@@ -70,6 +76,14 @@ void writeToTerminal(const char* bytes, std::size_t length) {
   }
 }
 void writeToTerminal(std::string_view bytes) { writeToTerminal(bytes.data(), bytes.size()); }
+
+// Alternate screen, application keypad (keypad Enter as ESC O M), no autowrap (the last column of
+// a row can be written without moving the cursor on), and the mouse unless it is left to the
+// terminal.
+void enterModes() {
+  writeToTerminal("\x1b[?1049h\x1b=\x1b[?7l");
+  if (mouseReporting) writeToTerminal(mouseOnSequence);
+}
 
 void restoreModes() {
   writeToTerminal(restoreSequence, restoreLength);
@@ -122,6 +136,7 @@ void buildRestoreSequence() {
     sequence += "\x1b[?0c\x1b[10]\x1b[11]";  // default cursor; default bell pitch and length
   else
     sequence += "\x1b[0 q";  // default cursor shape
+  sequence += mouseOffSequence;
   sequence += "\x1b[?7h\x1b>\x1b[?1049l";
   restoreLength = std::min(sequence.size(), sizeof restoreSequence);
   std::memcpy(restoreSequence, sequence.data(), restoreLength);
@@ -151,7 +166,7 @@ void serviceSignals() {
   if (resumed) {
     resumed = 0;
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
-    writeToTerminal(enterSequence);
+    enterModes();
     shown.valid = false;
     shown.noticeWidth = shown.noticeHeight = 0;
     resized = 1;  // the window may have changed while the program was stopped
@@ -174,14 +189,32 @@ bool readInput() {
   return false;  // end of file, or an error such as EIO after a hangup
 }
 
-// Waits up to `milliseconds` for input: 1 when there is some, 0 when none came (or a signal
-// interrupted the wait), -1 when the terminal is gone.
+timespec timeLimit(int milliseconds) {
+  return {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+}
+
+// Waits up to `milliseconds` (with no limit when negative) for input: 1 when there is some, 0
+// when none came or a signal ended the wait, -1 when the terminal is gone.
 int waitForInput(int milliseconds) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = ::poll(&input, 1, milliseconds);
+  const timespec limit = timeLimit(milliseconds);
+  const int ready = ::ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &waitingSignals);
   if (ready <= 0) return 0;
   if (input.revents & POLLIN) return 1;
   return -1;  // POLLHUP, POLLERR or POLLNVAL without data
+}
+
+// Hands the decoded keys to the console. Mouse keys get the screen's places; while the notice
+// shows they are dropped, since nothing they point at can be seen.
+void queueKeys(std::vector<std::string>& keys) {
+  serviceSignals();
+  for (std::string& key : keys) {
+    if (const auto event = mouseEventOf(key)) {
+      if (!screenFits(shown)) continue;
+      key = mouseKey(placeOnScreen(*event, shown));
+    }
+    console.keys.push_back(std::move(key));
+  }
 }
 
 }  // namespace
@@ -216,6 +249,13 @@ bool startTerminal() {
   installHandler(SIGCONT, onContinue);
   installHandler(SIGWINCH, onResize);
   installHandler(SIGPIPE, SIG_IGN);
+  sigset_t flagSignals;
+  sigemptyset(&flagSignals);
+  sigaddset(&flagSignals, SIGWINCH);
+  sigaddset(&flagSignals, SIGCONT);
+  sigprocmask(SIG_BLOCK, &flagSignals, &waitingSignals);
+  sigdelset(&waitingSignals, SIGWINCH);
+  sigdelset(&waitingSignals, SIGCONT);
   std::atexit(restoreTerminal);
   std::set_terminate([] {
     restoreTerminal();
@@ -224,7 +264,7 @@ bool startTerminal() {
 
   active = 1;
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
-  writeToTerminal(enterSequence);
+  enterModes();
   return true;
 }
 
@@ -240,10 +280,18 @@ void presentScreen() {
   writeToTerminal(renderFrame(console, shown));
 }
 
-bool receiveKeys(int timeoutMs) {
+bool screenShown() { return !active || screenFits(shown); }
+
+void redrawScreen() { shown.valid = false; }
+
+void suspendProgram() {
+  if (active) ::kill(0, SIGTSTP);  // the whole job stops, as it does for Ctrl+Z in a shell
+}
+
+bool receiveKeys() {
   if (!active || inputClosed) return false;
   presentScreen();
-  const int ready = waitForInput(timeoutMs);
+  const int ready = waitForInput(-1);
   if (ready == 0) {
     presentScreen();  // a resize or resume may have interrupted the wait
     return true;
@@ -251,18 +299,18 @@ bool receiveKeys(int timeoutMs) {
   if (ready < 0 || !readInput()) return false;
 
   std::vector<std::string> keys;
-  pendingInput.erase(0, decodeKeys(pendingInput, false, keys));
+  pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
   while (!pendingInput.empty()) {
     // A sequence is cut off: the rest comes at once, or it was a lone Escape.
     const int more = waitForInput(escapeDelayMilliseconds);
     if (more > 0 && readInput()) {
-      pendingInput.erase(0, decodeKeys(pendingInput, false, keys));
+      pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
       continue;
     }
     if (more != 0) inputClosed = true;  // the keys that came are still handed on
-    pendingInput.erase(0, decodeKeys(pendingInput, true, keys));
+    pendingInput.erase(0, decodeKeys(pendingInput, true, keys, decoderState));
   }
-  for (std::string& key : keys) console.keys.push_back(std::move(key));
+  queueKeys(keys);
   return true;
 }
 
@@ -295,7 +343,8 @@ void pauseFor(int milliseconds) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return;
-    if (::poll(nullptr, 0, static_cast<int>(left)) < 0 && errno == EINTR) presentScreen();
+    const timespec limit = timeLimit(static_cast<int>(left));
+    if (::ppoll(nullptr, 0, &limit, &waitingSignals) < 0 && errno == EINTR) presentScreen();
   }
 }
 

@@ -23,9 +23,21 @@ void restoreTerminal();
 // screen, cursor and shape are as the terminal already shows them.
 void presentScreen();
 
-// Flushes the screen, then waits up to timeoutMs for typed bytes and appends the keys they make
-// to console.keys. Returns false when the input is closed for good (EOF or error on the tty).
-bool receiveKeys(int timeoutMs);
+// Flushes the screen, then sleeps until bytes are typed or a signal comes, and appends the keys
+// the bytes make to console.keys (mouse keys with places on the screen, see keys.h). Returns
+// false when the input is closed for good (EOF or error on the tty).
+bool receiveKeys();
+
+// False while the window is too small and its notice stands in place of the screen; true without
+// a terminal. Keys wait meanwhile, so none acts unseen.
+bool screenShown();
+
+// The whole screen is sent again on the next flush (after something else wrote to the terminal).
+void redrawScreen();
+
+// Stops the program's job as Ctrl+Z in a shell does: the terminal is restored, and taken back and
+// redrawn when the job continues.
+void suspendProgram();
 
 // The short console beep (BEL), after the screen is flushed.
 void soundBell();

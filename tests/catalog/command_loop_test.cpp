@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalog/program.h"
+#include "platform/keys.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -60,11 +61,66 @@ TEST_F(ProgramTest, KeysOutsideTheTablesBeepOnceAndChangeNothing) {
     EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
   }
-  for (const int scanCode : {59, 71, 73, 79, 81, 82, 83, 133, 0}) {
+  // Insert, Delete, F2, F11; Home, End, Page Up, Page Down and F1 with Ctrl, Alt or Shift+F1.
+  for (const int scanCode : {82, 83, 60, 133, 0, 119, 151, 117, 159, 132, 153, 118, 161, 94, 84}) {
     SCOPED_TRACE(scanCode);
     run(threeRecords, {scanKey(scanCode)});
     EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
     EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+  }
+}
+
+// Each browsing key added to the arrows does what its arrow does, from the same place.
+TEST_F(ProgramTest, HomeEndPageKeysAndTheWheelBrowseAsTheArrows) {
+  std::string bytes;
+  for (int number = 1; number <= 12; ++number)
+    bytes += catalogOf({{"IMG" + std::to_string(1000 + number), std::string(60, 'd')}});
+  const std::string wheelDown = mouseKey({MouseAction::wheelDown, 12, 40});
+  const std::string wheelUp = mouseKey({MouseAction::wheelUp, 1, 1});
+  struct Case {
+    std::string key, arrow;
+  };
+  const Case cases[] = {
+      {scanKey(71), scanKey(72)}, {scanKey(79), scanKey(80)}, {scanKey(73), scanKey(75)},
+      {scanKey(81), scanKey(77)}, {wheelDown, scanKey(77)},   {wheelUp, scanKey(75)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.key));
+    const auto screenAfter = [&](const std::string& key) {
+      run(bytes, {" ", " ", key});  // from the third record
+      std::vector<std::string> rows;
+      for (int row = 1; row <= 25; ++row) rows.push_back(rowText(row));
+      return std::make_pair(rows, console.sounds);
+    };
+    const auto expected = screenAfter(c.arrow);
+    EXPECT_NE(expected.first, screenAfter("x").first) << "the arrow moves elsewhere";
+    EXPECT_EQ(screenAfter(c.key), expected);
+  }
+}
+
+TEST_F(ProgramTest, ALeftPressOnAMenuCommandActsAsItsLetter) {
+  const auto press = [](int row, int column, MouseAction action = MouseAction::press1) {
+    return mouseKey({action, row, column});
+  };
+  // Quit at either end of its word.
+  for (const int column : {70, 73}) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(run(threeRecords, {press(25, column)}), 0);
+  }
+  // About at its first column: two pages, each left by a press anywhere, then the form.
+  EXPECT_EQ(run(threeRecords, {press(25, 57), press(3, 3), press(3, 3, MouseAction::wheelUp)}),
+            keysRanOut);
+  EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG");
+  // Find Record... opens the prompt, where a mouse key types nothing and Enter ends it.
+  EXPECT_EQ(run(threeRecords, {press(25, 20), press(25, 20), "\r", "q"}), 0);
+  EXPECT_EQ(searchText, "");
+  // Presses that hit no command, and other buttons on one, do nothing and make no sound.
+  for (const std::string& key :
+       {press(25, 69), press(25, 74), press(24, 70), press(0, 0),
+        press(25, 70, MouseAction::press2), press(25, 70, MouseAction::press3)}) {
+    EXPECT_EQ(run(threeRecords, {key}), keysRanOut);
+    EXPECT_EQ(shownImageName(), "IMG0001   ");
+    EXPECT_TRUE(console.sounds.empty());
   }
 }
 

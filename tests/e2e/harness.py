@@ -37,11 +37,26 @@ _names = itertools.count()
 
 # tmux's names for the terminal modes a program can leave changed.
 TERMINAL_MODES = ("alternate_on", "keypad_flag", "keypad_cursor_flag", "cursor_flag", "wrap_flag",
-                  "insert_flag", "mouse_any_flag")
+                  "insert_flag", "mouse_any_flag", "mouse_sgr_flag")
 
 # The terminal as a shell leaves it, and as the program must leave it.
 MODES_AT_REST = {"alternate_on": "0", "keypad_flag": "0", "keypad_cursor_flag": "0",
-                 "cursor_flag": "1", "wrap_flag": "1", "insert_flag": "0", "mouse_any_flag": "0"}
+                 "cursor_flag": "1", "wrap_flag": "1", "insert_flag": "0", "mouse_any_flag": "0",
+                 "mouse_sgr_flag": "0"}
+
+# The mouse modes while the program runs: reported, in SGR form.
+MOUSE_ON = {"mouse_any_flag": "1", "mouse_sgr_flag": "1"}
+
+
+def sgr_mouse(button, row, column, release=False):
+    """The bytes a terminal sends for a mouse report in SGR form; `button` is xterm's code (0 the
+    left button, 64 and 65 the wheel up and down, 32 added for a move)."""
+    return b"\x1b[<%d;%d;%d%s" % (button, column, row, b"m" if release else b"M")
+
+
+def click(row, column):
+    """A press and release of the left button at (row, column) of the terminal."""
+    return sgr_mouse(0, row, column) + sgr_mouse(0, row, column, release=True)
 
 
 @dataclass(frozen=True)
@@ -154,9 +169,10 @@ class Session:
     """One run of the program in its own tmux server. Use it as a context manager."""
 
     def __init__(self, program, catalog=None, width=WIDTH, height=HEIGHT,
-                 terminal="tmux-256color"):
+                 terminal="tmux-256color", arguments=()):
         """`catalog` is the VELMAR.DAT bytes, or None for a directory without one."""
         self.program = os.path.abspath(program)
+        self.arguments = list(arguments)
         self.width, self.height = width, height
         self.name = "velmar-e2e-%d-%d" % (os.getpid(), next(_names))
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
@@ -202,7 +218,7 @@ class Session:
             "while [ ! -e {resume} ]; do sleep 0.01; done; fg > /dev/null; status=$?; fi; "
             "stty -g > {after}; echo $status > {status}; "
             "while [ ! -e {release} ]; do sleep 0.01; done; exit $status"
-        ).format(program=shlex.quote(self.program), go=files["go"], before=files["stty-before"],
+        ).format(program=shlex.join([self.program] + self.arguments), go=files["go"], before=files["stty-before"],
                  stopped=files["stty-stopped"], resume=files["resume"], after=files["stty-after"],
                  status=files["status"], release=files["release"])
         self.tmux("set", "-g", "default-terminal", self.terminal, ";",

@@ -7,6 +7,7 @@ Run as: python3 test_spine.py /path/to/velmar
 import os
 import signal
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -87,7 +88,7 @@ class SpineTest(unittest.TestCase):
         session = self.started()
         before = session.screen()
         session.send("x")
-        session.send("F1")
+        session.send("F2")
         session.send_bytes(b"\x1b[1;5C")  # Ctrl+Right
         session.send("Escape")  # alone: Escape once the escape delay has passed
         session.wait_for(lambda: session.bells() == 4, what="four beeps")
@@ -157,14 +158,19 @@ class SpineTest(unittest.TestCase):
         session.resize(60, 20)
         session.wait_for(lambda: session.row(1).startswith("velmar needs a window of at least"),
                          what="the notice")
-        self.assertEqual("".join(session.screen()[1:]).strip(), "")
-        session.send("Right")  # the program goes on while it cannot be seen
+        self.assertEqual("".join(session.screen()[2:]).strip(), "")
+        session.send("Right")  # kept until the screen can be seen again
+        time.sleep(0.2)
+        self.assertTrue(session.row(1).startswith("velmar needs"), "nothing acted unseen")
         session.resize(100, 30)
-        session.wait_for_text(6, 18, "IMAGE-002")
-        self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
-        # The screen sits at the top left; the rest of the window is blank.
-        self.assertEqual([row[80:].strip() for row in session.screen()], [""] * 30)
-        self.assertEqual(session.cell(27, 90).background, -1)
+        # The screen stands in the middle of the larger window: 2 rows and 10 columns in.
+        session.wait_for_text(8, 28, "IMAGE-002")
+        self.assertEqual(session.text_at(5, 19, 14), "VELMAR CATALOG")
+        screen = session.screen()
+        self.assertEqual([row[:10].strip() + row[90:].strip() for row in screen], [""] * 30)
+        self.assertEqual("".join(screen[:2] + screen[27:]).strip(), "")
+        self.assertEqual(session.cell(28, 50).background, -1)
+        self.assertEqual(session.cell(27, 11).background, BLUE)
 
 
 if __name__ == "__main__":

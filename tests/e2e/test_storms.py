@@ -26,7 +26,7 @@ KEYS_PER_CHUNK = 50
 
 # Bytes the storm never sends: they quit (q, Q), break out of the Find prompt (Ctrl+C) or print
 # (p, P). Every random piece of the storm is cleared of them; the named sequences hold none.
-FORBIDDEN = frozenset(b"qQpP\x03")
+FORBIDDEN = frozenset(b"qQpP\x03\x1a")
 
 # Words of the catalog's records, searched for at the Find prompt. Typed elsewhere they lose the
 # command letters (and, like everything random here, the forbidden bytes).
@@ -129,8 +129,8 @@ def broken_sequence(rng):
 
 
 # Characters typed through UTF-8: code page 437's (its glyphs for control codes too, but not the
-# heart, which is code 3, Ctrl+C) and some it lacks.
-CP437_CHARACTERS = bytes(range(0x80, 0x100)).decode("cp437") + "☺☻♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+# heart, which is code 3, Ctrl+C, nor the right arrow, code 26, Ctrl+Z) and some it lacks.
+CP437_CHARACTERS = bytes(range(0x80, 0x100)).decode("cp437") + "☺☻♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓←∟↔▲▼"
 OTHER_CHARACTERS = "€中文ǅ😀Ωקש"
 PLAIN = bytes(sorted(set(range(0x20, 0x7f)) - FORBIDDEN - set(b"fFnNaA")))
 
@@ -152,8 +152,20 @@ def typed_key(rng):
     return b","  # a Find entry with a comma is rejected
 
 
+def mouse_report(rng):
+    """A mouse report away from the menu line: wheel steps, presses, releases and moves, in SGR
+    or the legacy form."""
+    button = rng.choice([0, 1, 2, 64, 65, 32, 35, 66, 16, 8, 128])
+    row, column = rng.randint(1, 24), rng.randint(1, 200)
+    if rng.random() < 0.8:
+        return harness.sgr_mouse(button, row, column, release=rng.random() < 0.3)
+    return b"\x1b[M" + bytes([32 + button, 32 + min(column, 223), 32 + row])
+
+
 def storm_key(rng):
     kind = rng.random()
+    if kind < 0.02:
+        return mouse_report(rng)
     if kind < 0.004:  # the Find prompt, often with a word of the catalog and Enter
         key = rng.choice(b"fFnN").to_bytes(1, "big")
         if rng.random() < 0.7:

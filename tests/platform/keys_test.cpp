@@ -243,10 +243,9 @@ TEST(KeyDecoder, Utf8Input) {
 // Sequences no key stands for are used up whole, so none of their bytes is read as typing.
 TEST(KeyDecoder, UnknownSequencesAreUsedUpWhole) {
   const char* sequences[] = {
-      "\033[200~",      // bracketed paste
-      "\033[<0;10;5M",  // a mouse report
-      "\033[I",         // focus in
-      "\033[?1;2c",     // a device attribute report
+      "\033[200~",   // bracketed paste
+      "\033[I",      // focus in
+      "\033[?1;2c",  // a device attribute report
       "\033[1;5X",
       "\033[99~",
       "\033[E",     // keypad 5
@@ -304,6 +303,93 @@ TEST(KeyDecoder, LoneEscapeIsEscapeOnlyAfterTheDelay) {
   EXPECT_EQ(decodeAll("\033[1;5"), std::vector<std::string>{});
   EXPECT_EQ(decodeAll("\033]0;title"), std::vector<std::string>{});
   EXPECT_EQ(decodeAll("\xe2\x94"), std::vector<std::string>{});
+}
+
+std::string mouse(MouseAction action, int row, int column) {
+  return mouseKey({action, row, column});
+}
+
+// Mouse reports in SGR form and in the legacy form: presses of buttons 1 to 3 and wheel steps
+// make mouse keys, with the modifiers not looked at; everything else makes nothing at all.
+TEST(KeyDecoder, MouseReports) {
+  using enum MouseAction;
+  expectKeys({
+      {"\033[<0;10;5M", {mouse(press1, 5, 10)}},
+      {"\033[<1;1;1M", {mouse(press2, 1, 1)}},
+      {"\033[<2;80;25M", {mouse(press3, 25, 80)}},
+      {"\033[<64;3;4M", {mouse(wheelUp, 4, 3)}},
+      {"\033[<65;3;4M", {mouse(wheelDown, 4, 3)}},
+      {"\033[<16;70;25M", {mouse(press1, 25, 70)}},  // Ctrl
+      {"\033[<8;70;25M", {mouse(press1, 25, 70)}},   // Alt
+      {"\033[<4;70;25M", {mouse(press1, 25, 70)}},   // Shift, where the terminal sends it
+      {"\033[<81;3;4M", {mouse(wheelDown, 4, 3)}},   // Ctrl with the wheel
+      {"\033[<0;10;5m", {}},                         // a release
+      {"\033[<2;10;5m", {}},
+      {"\033[<32;10;5M", {}},  // a move with button 1 held
+      {"\033[<35;10;5M", {}},  // a move with no button
+      {"\033[<51;10;5M", {}},  // a move with Ctrl
+      {"\033[<66;3;4M", {}},   // the wheel tilted
+      {"\033[<67;3;4M", {}},
+      {"\033[<128;3;4M", {}},  // button 8
+      {"\033[<0;10M", {}},     // too few numbers
+      {"\033[<0;1;2;3M", {}},  // too many
+      {"\033[<0;0;0M", {mouse(press1, 0, 0)}},
+      {"\033[<0;99999999;70000M", {mouse(press1, 0, 0)}},  // absurd places are off the screen
+      {"\033[<0;65535;1M", {mouse(press1, 1, 65535)}},
+      {"\033[M !!", {mouse(press1, 1, 1)}},
+      {"\033[M\x22\x6f\x39", {mouse(press3, 25, 79)}},
+      {"\033[M\x60\x30\x30", {mouse(wheelUp, 16, 16)}},
+      {"\033[M\x61\xff\xff", {mouse(wheelDown, 223, 223)}},
+      {"\033[M#!!", {}},        // a release
+      {"\033[M@!!", {}},        // a move
+      {"\033[M\x1b\x1b[", {}},  // any byte is a place, ESC too
+      {"\033[M\x10!!", {}},     // a button byte below the range: taken whole, making nothing
+  });
+  // A report among typing leaves the typing as it was.
+  EXPECT_EQ(decodeAll("a\033[<65;1;1Mb\033[<65;1;1mc"),
+            (std::vector<std::string>{"a", mouse(wheelDown, 1, 1), "b", "c"}));
+}
+
+TEST(KeyDecoder, MouseKeysAreKnownOnlyByTheirOwnForm) {
+  const MouseEvent event{MouseAction::wheelDown, 25, 300};
+  EXPECT_EQ(mouseEventOf(mouseKey(event)), event);
+  EXPECT_GT(mouseKey(event).size(), 2u);
+  EXPECT_EQ(mouseKey(event)[0], '\0');
+  for (const std::string key : {std::string("M"), scan(72), keyWithoutCode,
+                                std::string("\0M\x09\0\x01\0\x01", 7), std::string("\0M\x01", 3)})
+    EXPECT_EQ(mouseEventOf(key), std::nullopt) << testing::PrintToString(key);
+}
+
+// A report cut anywhere waits for its rest within the escape delay and makes one key. When the
+// delay passes first, what came is dropped, and so is the rest when it comes: none of it is
+// typing, and the keys after it decode as usual.
+TEST(KeyDecoder, CutMouseReportsNeverBecomeTyping) {
+  const std::string reports[] = {"\033[<0;70;25M", "\033[<65;100;200m", "\033[M !!",
+                                 "\033[M\x61\x1b["};
+  for (const std::string& whole : reports) {
+    std::vector<std::string> complete;
+    decodeKeys(whole, false, complete);
+    for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+      SCOPED_TRACE(testing::PrintToString(whole) + " cut at " + std::to_string(cut));
+      KeyDecoderState state;
+      std::vector<std::string> keys;
+      std::string pending = whole.substr(0, cut);
+      pending.erase(0, decodeKeys(pending, false, keys, state));
+      pending += whole.substr(cut) + "x";
+      EXPECT_EQ(decodeKeys(pending, false, keys, state), pending.size());
+      complete.push_back("x");
+      EXPECT_EQ(keys, complete);
+      complete.pop_back();
+
+      if (cut < 3) continue;  // `ESC [` alone, timed out, is Alt+[ as before
+      keys.clear();
+      state = {};
+      EXPECT_EQ(decodeKeys(whole.substr(0, cut), true, keys, state), cut);
+      const std::string rest = whole.substr(cut) + "x";
+      EXPECT_EQ(decodeKeys(rest, false, keys, state), rest.size());
+      EXPECT_EQ(keys, std::vector<std::string>{"x"});
+    }
+  }
 }
 
 TEST(KeyDecoder, SeveralKeysInOneRead) {

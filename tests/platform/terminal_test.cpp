@@ -124,14 +124,15 @@ struct FakeTerminal {
     }
   }
 
-  // Whether the screen shows the console: every cell's glyph and colours, and the cursor.
-  void expectShows(const Console& shownConsole) const {
+  // Whether the screen shows the console, `top` rows and `left` columns in from the terminal's top
+  // left corner: every cell's glyph and colours, and the cursor.
+  void expectShows(const Console& shownConsole, int top = 0, int left = 0) const {
     EXPECT_TRUE(unknown.empty()) << testing::PrintToString(unknown);
     int wrong = 0;
     for (int r = 1; r <= screenRows; ++r) {
       for (int c = 1; c <= screenColumns; ++c) {
         const Cell& cell = shownConsole.cells[r - 1][c - 1];
-        const Glyph& glyph = screen[r - 1][c - 1];
+        const Glyph& glyph = screen[top + r - 1][left + c - 1];
         if (glyph.character != cp437ToUnicode[cell.character] ||
             glyph.foreground != cell.foreground || glyph.background != cell.background ||
             glyph.blink != cell.blink || glyph.bold != (cell.foreground >= 8)) {
@@ -141,8 +142,8 @@ struct FakeTerminal {
     }
     EXPECT_EQ(cursorVisible, shownConsole.cursorVisible);
     if (shownConsole.cursorVisible) {
-      EXPECT_EQ(row, shownConsole.row);
-      EXPECT_EQ(column, std::min(shownConsole.column, screenColumns));
+      EXPECT_EQ(row, top + shownConsole.row);
+      EXPECT_EQ(column, left + std::min(shownConsole.column, screenColumns));
     }
   }
 };
@@ -299,16 +300,68 @@ TEST_F(RendererTest, LinuxConsoleCursorShapes) {
   EXPECT_EQ(frame(), "\x1b[?4c");
 }
 
-TEST_F(RendererTest, LargerTerminalShowsTheScreenTopLeftOnACleanBackground) {
-  terminal = FakeTerminal(100, 40);
-  shown.width = 100;
-  shown.height = 40;
-  writeText("top left");
+// A larger terminal shows the screen in its middle, an odd spare row or column going below or
+// to the right, on a margin cleared to the terminal's own colours; later frames and the cursor
+// land there too, and a new size moves the screen at once.
+TEST_F(RendererTest, LargerTerminalShowsTheScreenCentredOnACleanMargin) {
+  struct Case {
+    int width, height, top, left;
+  };
+  const Case cases[] = {
+      {80, 25, 0, 0}, {120, 40, 7, 20}, {101, 30, 2, 10}, {81, 26, 0, 0}, {200, 60, 17, 60}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SetUp();
+    terminal = FakeTerminal(c.width, c.height);
+    shown = ShownScreen{};
+    shown.width = c.width;
+    shown.height = c.height;
+    EXPECT_EQ(screenOrigin(shown).rows, c.top);
+    EXPECT_EQ(screenOrigin(shown).columns, c.left);
+    writeText("top left");
+    frame();
+    terminal.expectShows(console, c.top, c.left);
+    for (int row = 0; row < c.height; ++row)
+      for (int column = 0; column < c.width; ++column)
+        if (row < c.top || row >= c.top + screenRows || column < c.left ||
+            column >= c.left + screenColumns) {
+          ASSERT_EQ(terminal.screen[row][column].character, U' ') << row << "," << column;
+          ASSERT_EQ(terminal.screen[row][column].background, -1);
+        }
+    moveCursor(25, 80);
+    writeText("Z");
+    moveCursor(12, 3);
+    writeText("middle");
+    showCursor(CursorShape::underline);
+    frame();
+    terminal.expectShows(console, c.top, c.left);
+  }
+  // Resized: the terminal layer marks the screen unknown and the next frame draws it anew.
+  terminal = FakeTerminal(90, 27);
+  shown.width = 90;
+  shown.height = 27;
+  shown.valid = false;
   frame();
-  terminal.expectShows(console);
-  EXPECT_EQ(terminal.screen[30][90].character, U' ');  // what stood outside was cleared
-  EXPECT_EQ(terminal.screen[30][90].background, -1);
-  EXPECT_EQ(terminal.screen[0][80].character, U' ');
+  terminal.expectShows(console, 1, 5);
+}
+
+TEST(MousePlaces, AreTakenRelativeToTheCentredScreen) {
+  struct Case {
+    int width, height, row, column, screenRow, screenColumn;
+  };
+  const Case cases[] = {
+      {80, 25, 25, 70, 25, 70}, {120, 40, 32, 90, 25, 70}, {120, 40, 8, 21, 1, 1},
+      {120, 40, 7, 21, 0, 0},   {120, 40, 8, 20, 0, 0},    {120, 40, 33, 50, 0, 0},
+      {120, 40, 20, 101, 0, 0}, {80, 25, 0, 0, 0, 0},      {101, 30, 27, 80, 25, 70},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::vector<int>{c.width, c.height, c.row, c.column}));
+    ShownScreen shown;
+    shown.width = c.width;
+    shown.height = c.height;
+    const MouseEvent event = placeOnScreen({MouseAction::press1, c.row, c.column}, shown);
+    EXPECT_EQ(event, (MouseEvent{MouseAction::press1, c.screenRow, c.screenColumn}));
+  }
 }
 
 TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
@@ -318,10 +371,17 @@ TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
   shown.width = 60;
   shown.height = 20;
   const std::string notice = frame();
-  EXPECT_NE(notice.find("velmar needs a window of at least 80 columns"), std::string::npos);
   EXPECT_EQ(notice.find("kept"), std::string::npos);
-  EXPECT_LE(notice.size() - notice.find("velmar"), 60u);  // cut to the window's width
   EXPECT_FALSE(terminal.cursorVisible);
+  EXPECT_TRUE(terminal.unknown.empty());
+  const auto shownRow = [&](int row) {
+    std::string text;
+    for (const auto& glyph : terminal.screen[row - 1]) text += static_cast<char>(glyph.character);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  };
+  EXPECT_EQ(shownRow(1), "velmar needs a window of at least 80 columns and 25 rows");
+  EXPECT_EQ(shownRow(2), "(now 60x20)");
+  EXPECT_EQ(shownRow(3), "");
   // Changes while too small send nothing; the same small size shows the notice once.
   moveCursor(10, 10);
   writeText("meanwhile");
@@ -334,6 +394,27 @@ TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
   shown.height = 25;
   frame();
   terminal.expectShows(console);
+}
+
+// Down to 20x5 the notice is whole, wrapped at blanks; below that each line is cut to the width
+// and the lines to the rows.
+TEST(TooSmallNotice, IsWrappedToTheWindow) {
+  struct Case {
+    int width, height;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {79, 30, {"velmar needs a window of at least 80 columns and 25 rows (now 79x30)"}},
+      {40, 24, {"velmar needs a window of at least 80", "columns and 25 rows (now 40x24)"}},
+      {20, 5, {"velmar needs a", "window of at least", "80 columns and 25", "rows (now 20x5)"}},
+      {12, 3, {"velmar needs", "a window of", "at least 80"}},
+      {5, 2, {"velma", "needs"}},
+      {1, 1, {"v"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    EXPECT_EQ(noticeLines(c.width, c.height), c.lines);
+  }
 }
 
 TEST(TooSmallNotice, NamesTheSizeNeededAndTheSizeNow) {
