@@ -1,42 +1,78 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
+#include <vector>
 
+#include "catalog/command_line.h"
+#include "catalog/command_loop.h"
+#include "catalog/export.h"
 #include "catalog/program.h"
+#include "platform/catalog_location.h"
+#include "platform/printer.h"
 #include "platform/terminal.h"
 
 namespace {
 
-constexpr const char* usageText =
-    "Usage: velmar\n"
-    "Browses the picture catalog VELMAR.DAT in the current directory in a full-screen\n"
-    "80x25 window. Arrows move between records, F finds text, N finds it again,\n"
-    "P prints the record on /dev/lp0, A shows About, Q quits. See velmar(1).\n"
+constexpr const char* helpText =
     "\n"
-    "  --help     show this text and exit\n"
-    "  --version  show the version and exit\n";
+    "Browses a picture catalog in a full-screen 80x25 window. CATALOG is the data file, or a\n"
+    "directory that holds it as VELMAR.DAT (or that name in another case); without CATALOG,\n"
+    "the current directory. Arrows move between records, F finds text, N finds it again,\n"
+    "P prints the record, A shows About, Q quits. See velmar(1).\n"
+    "\n"
+    "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
+    "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
+    "                   spooler's default destination\n"
+    "  --no-mouse       leave the mouse to the terminal\n"
+    "  --export=FORMAT  write every record to standard output as csv or jsonl, and exit\n"
+    "  --               end the options, so that a CATALOG may begin with a dash\n"
+    "  --help           show this text and exit\n"
+    "  --version        show the version and exit\n";
 
 constexpr const char* versionText = "velmar 1.0\n";
 
 // Status of a command line the program does not take.
 constexpr int usageStatus = 2;
+// Status when standard output takes nothing (--help >/dev/full).
+constexpr int outputFailedStatus = 1;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      std::fputs(usageText, stdout);
-      return 0;
+// The text of a command-line argument as it may stand on standard error: control bytes, DEL
+// and bytes that are no printable ASCII as \xHH, so that no argument can act on the terminal.
+std::string printable(const std::string& argument) {
+  std::string text;
+  for (const char c : argument) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      char escape[5];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      text += escape;
     }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::fputs(versionText, stdout);
-      return 0;
-    }
-    std::fputs("velmar: takes no arguments but --help and --version\n", stderr);
-    std::fputs(usageText, stderr);
-    return usageStatus;
   }
+  return text;
+}
+
+int refuseCommandLine(const CommandLine& line) {
+  std::string message = "velmar: " + line.problem;
+  if (!line.problemArgument.empty()) message += ": " + printable(line.problemArgument);
+  std::fprintf(stderr, "%s\n%.*s", message.c_str(), static_cast<int>(synopsis.size()),
+               synopsis.data());
+  return usageStatus;
+}
+
+// Writes `text` to standard output and makes sure it got there; a failure is one line on
+// standard error and status 1.
+int writeOut(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  const int error = errno;
+  std::fprintf(stderr, "velmar: cannot write to standard output: %s\n", std::strerror(error));
+  return outputFailedStatus;
+}
+
+int browse() {
   if (!startTerminal()) return 1;
   try {
     endProgram(runProgram());
@@ -45,4 +81,23 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "velmar: %s\n", failure.what());
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!line.problem.empty()) return refuseCommandLine(line);
+  switch (line.action) {
+    case CommandAction::help: return writeOut(std::string(synopsis) + helpText);
+    case CommandAction::version: return writeOut(versionText);
+    case CommandAction::exportRecords:
+      return exportCatalog(findCatalog(line.catalog), line.exportFormat);
+    case CommandAction::browse: break;
+  }
+  catalogPath = findCatalog(line.catalog);
+  catalogNamed = line.catalog.has_value();
+  if (line.printer) printerDestination = *line.printer;
+  mouseReporting = !line.noMouse;
+  return browse();
 }

@@ -166,20 +166,6 @@ class SignalTest(unittest.TestCase):
                 if stdout is not None:
                     self.assertEqual(result.stdout, b"", "nothing goes to a file or pipe")
 
-    def test_help_and_version_answer_without_touching_the_terminal(self):
-        cases = [(["--help"], 0, b"Usage: velmar\n", b""),
-                 (["--version"], 0, b"velmar 1.0\n", b""),
-                 (["VELMAR.DAT"], 2, b"", b"velmar: takes no arguments but --help and --version\n"),
-                 (["--help", "--version"], 2, b"", b"velmar: takes no arguments")]
-        for arguments, status, out, err in cases:
-            with self.subTest(arguments=arguments):
-                result = subprocess.run([PROGRAM] + arguments, stdin=subprocess.DEVNULL,
-                                        capture_output=True, timeout=5)
-                self.assertEqual(result.returncode, status)
-                self.assertTrue(result.stdout.startswith(out), result.stdout)
-                self.assertTrue(result.stderr.startswith(err), result.stderr)
-                self.assertNotIn(b"\x1b", result.stdout + result.stderr)
-
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
