@@ -1,0 +1,292 @@
+"""The mouse, a larger or smaller window, the browsing keys beyond the arrows and the idle
+program, end to end in tmux: mouse reports go into the pane as the raw bytes a terminal sends.
+
+Run as: python3 test_mouse_and_window.py /path/to/velmar
+"""
+
+import os
+import signal
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROGRAM = None
+
+ABOUT_PROMPT = "Press any key to continue..."
+FIND_PROMPT = "Find ► "
+# The second About page's first line of text, on row 19 from column 7.
+MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
+MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
+
+# Records of 300 bytes: Previous steps back one record, Last reaches the last.
+FILLER = ["." * 60] * 3 + ["." * 85]
+SIX_RECORDS = harness.catalog(*[["IMAGE-%03d" % number, "Library %d" % number] + FILLER
+                                for number in range(1, 7)])
+assert len(SIX_RECORDS) == 6 * 300
+
+WHEEL_UP, WHEEL_DOWN, MOVE = 64, 65, 32
+
+# How long an idle program is watched for wake-ups.
+IDLE_SECONDS = 3.0
+
+
+def switches(pid):
+    """Voluntary and involuntary context switches of the process so far."""
+    counts = {}
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            name, _, value = line.partition(":")
+            if name.endswith("ctxt_switches"):
+                counts[name] = int(value)
+    return counts
+
+
+class MouseAndWindowTest(unittest.TestCase):
+    def started(self, width=harness.WIDTH, height=harness.HEIGHT, data=SIX_RECORDS, **options):
+        session = harness.Session(PROGRAM, data, width=width, height=height, **options)
+        self.addCleanup(session.close)
+        session.start()
+        self.top, self.left = (height - 25) // 2, (width - 80) // 2
+        self.wait_for_image(session, "IMAGE-001")
+        return session
+
+    def wait_for_image(self, session, image):
+        """Waits until the form shows `image`, wherever the screen stands in the window."""
+        session.wait_for_text(self.top + 6, self.left + 18, image)
+
+    def assert_quiet_and_unchanged(self, session, before):
+        session.settled_output()
+        self.assertEqual(session.screen(), before)
+        self.assertEqual(session.bells(), 0)
+
+    def test_mouse_modes_are_on_while_running_and_off_after_every_way_out(self):
+        ways = {
+            "quit": lambda session: session.send("q"),
+            "a click on Quit": lambda session: session.send_bytes(harness.click(25, 71)),
+            "SIGTERM": lambda session: session.kill(signal.SIGTERM),
+            "SIGINT": lambda session: session.kill(signal.SIGINT),
+        }
+        for way, end in ways.items():
+            with self.subTest(way=way):
+                session = self.started()
+                self.assertEqual(session.pane("mouse_any_flag", "mouse_sgr_flag"), harness.MOUSE_ON)
+                end(session)
+                session.wait_exit()
+                self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+                self.assertEqual(session.stty_after(), session.stty_before())
+                session.close()
+        with self.subTest(way="the missing-file message"):
+            session = harness.Session(PROGRAM, None)
+            self.addCleanup(session.close)
+            session.start()
+            session.wait_for_text(8, 6, ABOUT_PROMPT)
+            self.assertEqual(session.pane("mouse_any_flag", "mouse_sgr_flag"), harness.MOUSE_ON)
+            session.send_bytes(harness.sgr_mouse(0, 3, 3))  # a press is the key it waits for
+            self.assertEqual(session.wait_exit(), 1)
+            self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+    def test_suspending_by_ctrl_z_or_sigtstp_leaves_the_mouse_and_takes_it_back(self):
+        for way in ("Ctrl+Z", "SIGTSTP"):
+            with self.subTest(way=way):
+                session = self.started()
+                session.send("Right")
+                self.wait_for_image(session, "IMAGE-002")
+                if way == "Ctrl+Z":
+                    session.send("C-z")
+                else:
+                    session.kill(signal.SIGTSTP)
+                self.assertEqual(session.wait_suspended(), session.stty_before())
+                self.assertEqual(session.pane(*harness.TERMINAL_MODES), harness.MODES_AT_REST)
+                session.resume()
+                session.wait_for(lambda: session.pane("mouse_any_flag", "mouse_sgr_flag")
+                                 == harness.MOUSE_ON, what="the mouse taken back")
+                self.wait_for_image(session, "IMAGE-002")
+                session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 12, 40))
+                self.wait_for_image(session, "IMAGE-003")
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+                session.close()
+
+    def test_the_wheel_steps_one_record_a_step(self):
+        session = self.started()
+        session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 12, 40) * 2)
+        self.wait_for_image(session, "IMAGE-003")
+        session.send_bytes(harness.sgr_mouse(WHEEL_UP, 1, 1))
+        self.wait_for_image(session, "IMAGE-002")
+        # The legacy form from a terminal that ignores the SGR mode does the same.
+        session.send_bytes(b"\x1b[M" + bytes([32 + WHEEL_DOWN, 32 + 40, 32 + 12]))
+        self.wait_for_image(session, "IMAGE-003")
+        self.assertEqual(session.bells(), 0)
+
+    def test_releases_moves_and_presses_off_the_commands_do_nothing_silently(self):
+        session = self.started()
+        before = session.screen()
+        session.send_bytes(
+            harness.sgr_mouse(0, 12, 40) + harness.sgr_mouse(0, 12, 40, release=True) +
+            harness.sgr_mouse(MOVE, 12, 41) + harness.sgr_mouse(MOVE + 3, 25, 71) +
+            harness.sgr_mouse(0, 25, 74) + harness.sgr_mouse(0, 24, 71) +
+            harness.sgr_mouse(2, 25, 71) + harness.sgr_mouse(66, 12, 40) +
+            b"\x1b[M#\x67\x39")  # a legacy release over Quit
+        self.assert_quiet_and_unchanged(session, before)
+        self.assertFalse(session.ended())
+
+    def test_clicks_on_the_menu_act_as_its_letters(self):
+        session = self.started()
+        # About: a press or a wheel step leaves each page.
+        session.send_bytes(harness.click(25, 57))
+        session.wait_for_text(25, 28, ABOUT_PROMPT)
+        session.send_bytes(harness.click(10, 10))
+        session.wait_for_text(19, 7, MORE_INFO)
+        session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 10, 10))
+        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the form again")
+        self.wait_for_image(session, "IMAGE-001")
+        # Find Record...: at the prompt mouse reports type nothing and are no keys.
+        session.send_bytes(harness.click(25, 7))
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        session.send_bytes(harness.click(25, 30) + harness.sgr_mouse(WHEEL_DOWN, 3, 3) +
+                           b"\x1b[M !!")
+        session.send_text("Library 4")
+        session.wait_for_text(25, 12, "Library 4")
+        self.assertEqual(session.text_at(25, 12, 12), "Library 4   ")
+        session.send("Enter")
+        self.wait_for_image(session, "IMAGE-004")
+        # Find Next Record finds nothing more; the message waits for a press.
+        session.send_bytes(harness.click(25, 41))
+        session.wait_for_text(25, 5, "Not Found.")
+        session.send_bytes(harness.sgr_mouse(0, 1, 1))
+        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the menu")
+        self.wait_for_image(session, "IMAGE-001")
+        session.send_bytes(harness.click(25, 73))
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_report_cut_into_pieces_never_becomes_typing(self):
+        session = self.started()
+        session.send("f")
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        report = harness.sgr_mouse(WHEEL_DOWN, 22, 71)
+        for cut in (2, 3, 6, len(report) - 1):
+            session.send_bytes(report[:cut])
+            session.send_bytes(report[cut:])
+        session.send_text("x")
+        session.wait_for_text(25, 12, "x")
+        self.assertEqual(session.text_at(25, 12, 10), "x         ")
+
+    def test_a_larger_window_shows_the_screen_in_its_middle(self):
+        session = self.started(120, 40)
+        self.assertEqual((self.top, self.left), (7, 20))
+        screen = session.screen()
+        self.assertEqual(session.text_at(10, 29, 14), "VELMAR CATALOG")
+        self.assertEqual(session.text_at(32, 25, len(MENU)), MENU)
+        self.assertEqual("".join(screen[:7] + screen[32:]).strip(), "")
+        self.assertEqual([row[:20].strip() + row[100:].strip() for row in screen], [""] * 40)
+        self.assertEqual(session.cell(5, 60).background, -1)
+        self.assertEqual(session.cell(8, 21).background, 1)
+        # Resizing moves it at once, and mouse places follow it.
+        session.resize(101, 30)
+        self.top, self.left = 2, 10
+        session.wait_for_text(5, 19, "VELMAR CATALOG")
+        session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 1, 1))
+        self.wait_for_image(session, "IMAGE-002")
+        session.resize(120, 40)
+        self.top, self.left = 7, 20
+        self.wait_for_image(session, "IMAGE-002")
+        session.send_bytes(harness.click(25, 71))  # where Quit would stand at the top left
+        session.send_bytes(harness.click(32, 90))  # Quit where it stands now
+        self.assertEqual(session.wait_exit(), 0)
+        self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+    def test_keys_and_reports_wait_while_the_window_is_too_small(self):
+        session = self.started()
+        session.resize(20, 5)
+        session.wait_for(lambda: session.row(1).startswith("velmar needs a"), what="the notice")
+        self.assertEqual([row.rstrip() for row in session.screen()],
+                         ["velmar needs a", "window of at least", "80 columns and 25",
+                          "rows (now 20x5)", ""])
+        before = session.screen()
+        session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 2, 2))  # dropped: nothing can be seen
+        session.send("Right")
+        session.send("a")  # kept, in order, for when the screen shows again
+        session.send("x")
+        time.sleep(0.3)
+        self.assertEqual(session.screen(), before)
+        self.assertEqual(session.bells(), 0)
+        session.kill(signal.SIGWINCH)  # signals still work: a resize that changes nothing
+        session.resize(80, 25)
+        session.wait_for_text(19, 7, MORE_INFO)  # x left the first page
+        session.send("Escape")
+        self.wait_for_image(session, "IMAGE-002")
+        session.resize(30, 10)
+        session.wait_for(lambda: session.row(1).startswith("velmar needs a"), what="the notice")
+        session.kill(signal.SIGTERM)
+        self.assertEqual(session.wait_exit(), 128 + signal.SIGTERM)
+        self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+    def test_home_end_page_keys_f1_and_ctrl_l(self):
+        session = self.started()
+        for key, image in [("End", "IMAGE-006"), ("PageUp", "IMAGE-005"), ("Home", "IMAGE-001"),
+                           ("PageDown", "IMAGE-002")]:
+            session.send(key)
+            self.wait_for_image(session, image)
+        session.send("F1")
+        session.wait_for_text(25, 28, ABOUT_PROMPT)
+        session.send("F1")  # a wait for any key takes it as a key
+        session.send("F1")
+        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the form")
+        # Something else writes over the screen; Ctrl+L brings it back whole.
+        shown = session.screen()
+        tty = os.readlink("/proc/%d/fd/1" % session.program_pid())
+        with open(tty, "w") as terminal:
+            terminal.write("\x1b[H\x1b[2Jnoise")
+        session.wait_for_text(1, 1, "noise")
+        session.send("C-l")
+        session.wait_for(lambda: session.screen() == shown, what="the screen drawn again")
+        self.assertEqual(session.bells(), 0)
+        # With Ctrl or Alt they keep their own codes and beep.
+        for key in ("C-Home", "M-End", "C-PageUp", "M-PageDown", "C-F1"):
+            session.send(key)
+        session.wait_for(lambda: session.bells() == 5, what="five beeps")
+        self.wait_for_image(session, "IMAGE-002")
+
+    def test_an_idle_program_never_wakes_and_sends_nothing(self):
+        session = self.started()
+        for state in ("the form", "the Find prompt", "About"):
+            with self.subTest(state=state):
+                if state == "the Find prompt":
+                    session.send("f")
+                    session.wait_for_text(25, 5, FIND_PROMPT)
+                elif state == "About":
+                    session.send("Enter", "a")
+                    session.wait_for_text(25, 28, ABOUT_PROMPT)
+                output = session.settled_output()
+                pid = session.program_pid()
+                before = switches(pid)
+                time.sleep(IDLE_SECONDS)
+                self.assertEqual(switches(pid), before, "no wake-up while idle")
+                self.assertEqual(session.output(), output, "nothing sent while idle")
+        # A resize still wakes it at once.
+        session.resize(100, 30)
+        session.wait_for_text(27, 38, ABOUT_PROMPT)
+
+    def test_no_mouse_leaves_the_mouse_to_the_terminal(self):
+        import subprocess
+        usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True).stdout
+        if "--no-mouse" not in usage:
+            self.skipTest("this build's command line has no --no-mouse yet")
+        session = self.started(arguments=["--no-mouse"])
+        self.assertEqual(session.pane("mouse_any_flag", "mouse_sgr_flag"),
+                         {"mouse_any_flag": "0", "mouse_sgr_flag": "0"})
+        self.assertNotIn(b"\x1b[?1000h", session.output())
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+        self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_mouse_and_window.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
