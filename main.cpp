@@ -12,6 +12,7 @@
 #include "platform/catalog_location.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -38,26 +39,9 @@ constexpr int usageStatus = 2;
 // Status when standard output takes nothing (--help >/dev/full).
 constexpr int outputFailedStatus = 1;
 
-// The text of a command-line argument as it may stand on standard error: control bytes, DEL
-// and bytes that are no printable ASCII as \xHH, so that no argument can act on the terminal.
-std::string printable(const std::string& argument) {
-  std::string text;
-  for (const char c : argument) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      text += c;
-    } else {
-      char escape[5];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      text += escape;
-    }
-  }
-  return text;
-}
-
 int refuseCommandLine(const CommandLine& line) {
   std::string message = "velmar: " + line.problem;
-  if (!line.problemArgument.empty()) message += ": " + printable(line.problemArgument);
+  if (!line.problemArgument.empty()) message += ": " + escapeName(line.problemArgument);
   std::fprintf(stderr, "%s\n%.*s", message.c_str(), static_cast<int>(synopsis.size()),
                synopsis.data());
   return usageStatus;

@@ -139,6 +139,37 @@ class CatalogTest(unittest.TestCase):
                 self.assertEqual(session.wait_exit(), 0)
                 self.assertEqual(self.stderr(), b"")
 
+    def test_a_catalog_that_cannot_be_opened_names_the_file_tried_then_ends_with_status_1(self):
+        gone = "No such file or directory"
+        cases = [
+            # arguments, entries, the file as row 25 shows it, the stderr line after "velmar: "
+            (["nope.dat"], {"VELMAR.DAT": TWO_RECORDS}, "nope.dat", b"nope.dat: " + gone.encode()),
+            (["sub"], {"sub/other.dat": TWO_RECORDS}, "sub/VELMAR.DAT",
+             b"sub/VELMAR.DAT: " + gone.encode()),
+            (["--", "-gone's \"name\""], {}, "-gone's \"name\"",
+             b"-gone's \"name\": " + gone.encode()),
+            (["fifo.dat"], {"fifo.dat": "fifo"}, "fifo.dat", b"fifo.dat: not a regular file"),
+            (["/dev/null"], {}, "/dev/null", b"/dev/null: not a regular file"),
+            ([], {"VELMAR.DAT": None}, "VELMAR.DAT", b"VELMAR.DAT: Is a directory"),
+            ([b"bad\x1b[2J\xff"], {}, "bad?[2J?", b"bad\\x1B[2J\\xFF: " + gone.encode()),
+        ]
+        for arguments, entries, shown, line in cases:
+            with self.subTest(arguments=arguments):
+                session = self.session(arguments, entries)
+                message = "Cannot read %s.  Press any key to continue..." % shown
+                session.wait_for_text(25, 5, message)
+                self.assertNotIn("Velmar is unable to find", "".join(session.screen()))
+                session.send("x")
+                self.assertEqual(session.wait_exit(), 1)
+                self.assertEqual(self.stderr(), b"velmar: " + line + b"\n")
+
+    def test_only_a_missing_catalog_in_the_current_directory_unnamed_shows_the_framed_notice(self):
+        session = self.session([], {"sub/VELMAR.DAT": TWO_RECORDS})
+        session.wait_for_text(2, 4, "║ Velmar is unable to find the data file VELMAR.DAT.")
+        session.send("x")
+        self.assertEqual(session.wait_exit(), 1)
+        self.assertEqual(self.stderr(), b"velmar: VELMAR.DAT: No such file or directory\n")
+
     def test_a_catalog_with_lf_line_ends_browses_and_searches(self):
         lines = [b"IMAGE-001", b"First library", b"'PA", b"IMAGE-002", b"Harbour", b"'PA",
                  b"IMAGE-003", b"Third", b"'PA"]
