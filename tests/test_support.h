@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/printer.h"
 #include "printing/printout.h"
+#include "screens/catalog_form.h"
 
 // Puts every program-wide value but the printer back to its start: console, record, positions,
 // search text and data file.
@@ -117,3 +118,20 @@ class DataFileTest : public ::testing::Test {
 
   ScratchDirectory directory;
 };
+
+// Rows 1 to 24 as cells.
+inline std::vector<Cell> textAreaCells() {
+  return {&console.cells[0][0], &console.cells[0][0] + textAreaRows * screenColumns};
+}
+
+// Rows 1 to 24 as drawCatalogForm and showRecord leave them on a blank 7 on 1 screen; the console
+// is started afresh for it.
+inline std::vector<Cell> formOnBlankScreen(const CatalogRecord& record) {
+  resetConsole();
+  setColors(7, 1);
+  clearScreen();
+  drawCatalogForm();
+  currentRecord = record;
+  showRecord();
+  return textAreaCells();
+}

@@ -328,15 +328,8 @@ TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
     console.keys.push_back(" ");  // for a Not Found message
     findRecord();
     EXPECT_EQ(currentRecord.imageName, c.shown);
-    const std::vector<Cell> shown(&console.cells[0][0], &console.cells[textAreaRows][0]);
-    const CatalogRecord record = currentRecord;
-    resetConsole();
-    setColors(7, 1);
-    clearScreen();
-    drawCatalogForm();
-    currentRecord = record;
-    showRecord();
-    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), &console.cells[0][0]))
+    const std::vector<Cell> shown = textAreaCells();
+    EXPECT_TRUE(shown == formOnBlankScreen(currentRecord))
         << "rows 1 to 24 are the form with the record, in place";
   }
 }

@@ -79,22 +79,6 @@ TEST_F(CatalogFormTest, StartUpShowsTheFormTheFirstRecordAndTheMenu) {
   EXPECT_FALSE(console.cursorVisible);
 }
 
-// Rows 1 to 24 as cells.
-std::vector<Cell> textAreaCells() {
-  return {&console.cells[0][0], &console.cells[0][0] + textAreaRows * screenColumns};
-}
-
-// Rows 1 to 24 as drawCatalogForm and showRecord leave them on a blank 7 on 1 screen.
-std::vector<Cell> formOnBlankScreen(const CatalogRecord& record) {
-  resetConsole();
-  setColors(7, 1);
-  clearScreen();
-  drawCatalogForm();
-  currentRecord = record;
-  showRecord();
-  return textAreaCells();
-}
-
 TEST_F(CatalogFormTest, LongValuesRunOnWhileShownAndTheNextRecordGetsTheWholeForm) {
   drawCatalogForm();
   currentRecord.imageName = std::string(38, 'I');  // reaches "DOWN = Last"
