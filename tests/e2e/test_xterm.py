@@ -1,0 +1,156 @@
+"""The mouse in a real X terminal: the program runs in xterm on a private Xvfb display, and
+xdotool turns the wheel and clicks as a user would. The screen is read through xterm's own
+print-screen action, bound to F12 here, whose text goes to a file.
+
+Skipped with one line when Xvfb, xterm or xdotool is missing.
+
+Run as: python3 test_xterm.py /path/to/velmar
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+
+PROGRAM = None
+
+COLUMNS, ROWS = 100, 30
+TOP, LEFT = (ROWS - 25) // 2, (COLUMNS - 80) // 2  # where the 80x25 screen stands
+ABOUT_PROMPT = "Press any key to continue..."
+MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
+WHEEL_UP, WHEEL_DOWN = 4, 5  # X buttons
+
+# Records of 300 bytes, so that Previous steps back exactly one.
+CATALOG = harness.catalog(*[["IMAGE-%03d" % number, "Library %d" % number] + ["." * 60] * 3 +
+                            ["." * 85] for number in range(1, 5)])
+
+
+def setUpModule():
+    harness.require_tools("Xvfb", "xterm", "xdotool")
+
+
+class XtermTest(unittest.TestCase):
+    def setUp(self):
+        self.directory = tempfile.mkdtemp(prefix="velmar-xterm-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+        with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
+            data.write(CATALOG)
+        self.printed = os.path.join(self.directory, "printed")
+        self.status = os.path.join(self.directory, "status")
+        open(self.printed, "wb").close()
+
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"], pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        self.addCleanup(self.stop, self.server)
+        with os.fdopen(read_end) as display:
+            number = display.readline().strip()
+        self.assertTrue(number.isdigit(), "Xvfb did not start")
+        self.environment = dict(os.environ, DISPLAY=":" + number, LC_ALL="C.UTF-8")
+
+        script = "cd %s && %s; echo $? > %s" % (shlex.quote(self.directory),
+                                                shlex.quote(PROGRAM), shlex.quote(self.status))
+        self.terminal = subprocess.Popen(
+            ["xterm", "-u8", "-b", "0", "+sb", "-geometry", "%dx%d" % (COLUMNS, ROWS),
+             "-xrm", "XTerm*printerCommand: cat >> " + shlex.quote(self.printed),
+             "-xrm", "XTerm*printAttributes: 0", "-xrm", "XTerm*printerFormFeed: true",
+             "-xrm", "XTerm*VT100.translations: #override <Key>F12: print()",
+             "-e", "sh", "-c", script],
+            env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.stop, self.terminal)
+        self.window = self.xdotool("search", "--sync", "--class", "xterm").split()[0]
+        self.xdotool("windowfocus", "--sync", self.window)
+        geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
+        size = dict(line.split("=") for line in geometry.split())
+        self.cell_width = int(size["WIDTH"]) / COLUMNS
+        self.cell_height = int(size["HEIGHT"]) / ROWS
+
+    @staticmethod
+    def stop(process):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def xdotool(self, *arguments):
+        return subprocess.run(["xdotool", *arguments], env=self.environment, check=True,
+                              capture_output=True, text=True, timeout=30).stdout
+
+    def screen(self):
+        """The terminal's rows as text, from xterm's print-screen of this moment."""
+        with open(self.printed, "rb") as printed:
+            pages = printed.read().count(b"\f")
+        self.xdotool("key", "F12")
+        deadline = time.monotonic() + 5.0
+        while time.monotonic() < deadline:
+            with open(self.printed, "rb") as printed:
+                text = printed.read()
+            if text.count(b"\f") > pages:
+                page = text.split(b"\f")[pages].decode("utf-8", errors="replace")
+                rows = page.split("\n")[:ROWS]  # each row ends in a line feed
+                return [row.ljust(COLUMNS) for row in rows + [""] * (ROWS - len(rows))]
+            time.sleep(0.05)
+        raise AssertionError("xterm printed no screen")
+
+    def wait_for_text(self, row, column, text, timeout=5.0):
+        """Waits until `text` stands at (row, column) of the program's 80x25 screen."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if screen[TOP + row - 1][LEFT + column - 1:LEFT + column - 1 + len(text)] == text:
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %r at row %d column %d:\n%s"
+                                     % (text, row, column, "\n".join(screen)))
+            time.sleep(0.1)
+
+    def point_at(self, row, column):
+        """Moves the pointer to the middle of the cell at (row, column) of the 80x25 screen."""
+        x = (LEFT + column - 0.5) * self.cell_width
+        y = (TOP + row - 0.5) * self.cell_height
+        self.xdotool("mousemove", "--window", self.window, str(int(x)), str(int(y)))
+
+    def test_the_wheel_and_clicks_as_a_user_gives_them(self):
+        self.wait_for_text(6, 18, "IMAGE-001")
+        self.point_at(12, 40)
+        self.xdotool("click", str(WHEEL_DOWN), "click", str(WHEEL_DOWN))
+        self.wait_for_text(6, 18, "IMAGE-003")
+        self.xdotool("click", str(WHEEL_UP))
+        self.wait_for_text(6, 18, "IMAGE-002")
+        # A click away from the menu does nothing; on About it shows the first page, and a click
+        # and a wheel step leave the two pages.
+        self.xdotool("click", "1")
+        self.point_at(25, 60)
+        self.xdotool("click", "1")
+        self.wait_for_text(25, 28, ABOUT_PROMPT)
+        self.point_at(10, 10)
+        self.xdotool("click", "1")
+        self.wait_for_text(19, 7, MORE_INFO)
+        self.xdotool("click", str(WHEEL_DOWN))
+        self.wait_for_text(6, 18, "IMAGE-002")
+        self.point_at(25, 71)
+        self.xdotool("click", "1")
+        deadline = time.monotonic() + 5.0
+        while not os.path.exists(self.status) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        with open(self.status) as status:
+            self.assertEqual(status.read().strip(), "0")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_xterm.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
