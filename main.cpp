@@ -32,7 +32,7 @@ constexpr const char* helpText =
     "  --help           show this text and exit\n"
     "  --version        show the version and exit\n";
 
-constexpr const char* versionText = "velmar 1.0\n";
+constexpr const char* versionText = "velmar " VELMAR_VERSION "\n";
 
 // Status of a command line the program does not take.
 constexpr int usageStatus = 2;

@@ -34,7 +34,7 @@ def run(arguments, **options):
 
 class WithoutTerminalTest(unittest.TestCase):
     def test_help_and_version_write_to_standard_output_only(self):
-        for arguments, first_line in [(["--help"], SYNOPSIS), (["--version"], b"velmar 1.0\n")]:
+        for arguments, first_line in [(["--help"], SYNOPSIS), (["--version"], b"velmar 1.0.0\n")]:
             with self.subTest(arguments=arguments):
                 result = run(arguments)
                 self.assertEqual(result.returncode, 0)
