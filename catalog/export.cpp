@@ -1,8 +1,446 @@
 #include "catalog/export.h"
 
+#include <array>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
-int exportCatalog(const std::string&, ExportFormat) {
-  std::fputs("velmar: export is not built yet\n", stderr);
-  return 1;
+#include "catalog/records.h"
+#include "platform/catalog_file.h"
+#include "platform/cp437.h"
+#include "platform/standard_output.h"
+
+namespace {
+
+// ---- How each byte of the catalog is written ---------------------------------------------------
+
+// One code page 437 byte as written out: up to seven bytes of UTF-8 or escape, and how many.
+// Eight bytes in all, so that one fixed-size copy writes any of them.
+struct Spelling {
+  char bytes[7];
+  uint8_t length;
+};
+using Spellings = std::array<Spelling, 256>;
+
+constexpr Spelling spelled(std::string_view text) {
+  Spelling spelling{};
+  for (std::size_t i = 0; i < text.size(); ++i) spelling.bytes[i] = text[i];
+  spelling.length = static_cast<uint8_t>(text.size());
+  return spelling;
+}
+
+// The character itself in UTF-8: control bytes stay control characters, bytes 32 to 255 become
+// their code page 437 characters (0x7F its house sign).
+constexpr Spelling utf8Spelling(int code) {
+  const char32_t c = code < 0x20 ? static_cast<char32_t>(code) : cp437ToUnicode[code];
+  Spelling spelling{};
+  if (c < 0x80) {
+    spelling.bytes[0] = static_cast<char>(c);
+    spelling.length = 1;
+  } else if (c < 0x800) {
+    spelling.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
+    spelling.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    spelling.length = 2;
+  } else {
+    spelling.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
+    spelling.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    spelling.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    spelling.length = 3;
+  }
+  return spelling;
+}
+
+// The character inside a JSON string: quote, backslash and control bytes escaped.
+constexpr Spelling jsonSpelling(int code) {
+  constexpr char hex[] = "0123456789abcdef";
+  switch (code) {
+    case '"': return spelled("\\\"");
+    case '\\': return spelled("\\\\");
+    case '\b': return spelled("\\b");
+    case '\t': return spelled("\\t");
+    case '\n': return spelled("\\n");
+    case '\f': return spelled("\\f");
+    case '\r': return spelled("\\r");
+    default:
+      if (code >= 0x20) return utf8Spelling(code);
+      const char escape[] = {'\\', 'u', '0', '0', hex[code >> 4], hex[code & 15]};
+      return spelled({escape, sizeof escape});
+  }
+}
+
+// `spelling` inside a quoted CSV field: every quote doubled.
+constexpr Spelling csvQuoted(Spelling spelling) {
+  Spelling quoted{};
+  for (int i = 0; i < spelling.length; ++i) {
+    quoted.bytes[quoted.length++] = spelling.bytes[i];
+    if (spelling.bytes[i] == '"') quoted.bytes[quoted.length++] = '"';
+  }
+  return quoted;
+}
+
+enum class Context { csvField, jsonString, jsonStringInCsvField };
+
+constexpr Spellings spellingsFor(Context context) {
+  Spellings spellings{};
+  for (int code = 0; code < 256; ++code) {
+    switch (context) {
+      case Context::csvField: spellings[code] = csvQuoted(utf8Spelling(code)); break;
+      case Context::jsonString: spellings[code] = jsonSpelling(code); break;
+      case Context::jsonStringInCsvField: spellings[code] = csvQuoted(jsonSpelling(code)); break;
+    }
+  }
+  return spellings;
+}
+
+constexpr Spellings csvFieldSpellings = spellingsFor(Context::csvField);
+constexpr Spellings jsonStringSpellings = spellingsFor(Context::jsonString);
+constexpr Spellings jsonInCsvSpellings = spellingsFor(Context::jsonStringInCsvField);
+
+// The longest spelling of any byte, which bounds the room a text takes.
+constexpr std::size_t longestSpelling = 6;
+
+// ---- Eight bytes at a time ---------------------------------------------------------------------
+
+constexpr uint64_t everyByte(uint8_t byte) { return 0x0101010101010101ull * byte; }
+constexpr uint64_t highBits = everyByte(0x80);
+
+// Nonzero when one of the eight bytes of `word` is zero.
+constexpr uint64_t zeroByte(uint64_t word) { return (word - everyByte(1)) & ~word & highBits; }
+// Nonzero when one of the eight bytes is `byte`.
+constexpr uint64_t byteEquals(uint64_t word, uint8_t byte) {
+  return zeroByte(word ^ everyByte(byte));
+}
+// Nonzero when one of the eight bytes is below 0x20.
+constexpr uint64_t controlByte(uint64_t word) {
+  return (word - everyByte(0x20)) & ~word & highBits;
+}
+
+// Nonzero unless all eight bytes are printable ASCII other than quote and backslash, which every
+// context writes as they are.
+constexpr uint64_t notPlain(uint64_t word) {
+  return (highBits & (word | (word - everyByte(0x20)) | (word + everyByte(1)))) |
+         byteEquals(word, '"') | byteEquals(word, '\\');
+}
+
+uint64_t loadWord(const char* bytes) {
+  uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether a CSV field must stand in quotes: it holds a quote, a comma or a control byte (a line
+// may hold CR and LF).
+bool needsQuotes(std::string_view text) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  for (; end - p >= 8; p += 8) {
+    const uint64_t word = loadWord(p);
+    if (controlByte(word) | byteEquals(word, '"') | byteEquals(word, ',')) return true;
+  }
+  for (; p < end; ++p)
+    if (static_cast<unsigned char>(*p) < 0x20 || *p == '"' || *p == ',') return true;
+  return false;
+}
+
+// Writes `text` at `out` in `spellings` and returns the end. `out` has room for
+// text.size() * longestSpelling bytes and eight more.
+char* spell(char* out, std::string_view text, const Spellings& spellings) {
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  const auto spellOne = [&](char byte) {
+    const Spelling& spelling = spellings[static_cast<unsigned char>(byte)];
+    std::memcpy(out, &spelling, sizeof spelling);
+    out += spelling.length;
+  };
+  for (; end - p >= 8; p += 8) {
+    if (notPlain(loadWord(p)) == 0) {
+      std::memcpy(out, p, 8);
+      out += 8;
+    } else {
+      for (int i = 0; i < 8; ++i) spellOne(p[i]);
+    }
+  }
+  for (; p < end; ++p) spellOne(*p);
+  return out;
+}
+
+// ---- The output buffer -------------------------------------------------------------------------
+
+// Output goes out in writes of this size. A record is held until it is complete, so that a
+// reading failure leaves only whole records behind; a record too large for the buffer is
+// written in parts once it is known to read to its end.
+constexpr std::size_t outputBytes = std::size_t{1} << 20;
+// Room past the end for the fixed-size copies of spell().
+constexpr std::size_t outputSlack = 8;
+static_assert(textLimit * longestSpelling + 64 < outputBytes / 2,
+              "one line's text always fits into the buffer with complete records in it");
+
+struct Output {
+  std::vector<char> buffer;      // outputBytes + outputSlack
+  std::size_t used = 0;          // bytes of buffer waiting to go out
+  std::size_t recordStart = 0;   // where the record being written begins in buffer
+  bool holdRecord = true;        // the record being written goes out only when complete
+};
+
+// The export's output, program-wide while it runs.
+Output output;
+
+// A write to standard output failed with this errno.
+struct WriteFailure {
+  int error;
+};
+// The record being written does not fit into the buffer whole.
+struct RecordOverflow {};
+
+// Sends the first `count` bytes of the buffer and moves the rest to its front.
+void sendOutput(std::size_t count) {
+  if (count == 0) return;
+  if (const int error = writeStandardOutput(output.buffer.data(), count)) throw WriteFailure{error};
+  std::memmove(output.buffer.data(), output.buffer.data() + count, output.used - count);
+  output.used -= count;
+  output.recordStart -= std::min(output.recordStart, count);
+}
+
+// Room for `count` more bytes (and the slack) at the buffer's end; sends what may go out when
+// the buffer is full. Raises RecordOverflow when a held record alone fills it.
+char* roomFor(std::size_t count) {
+  const auto fits = [&] { return outputBytes - output.used >= count; };
+  if (!fits()) sendOutput(output.holdRecord ? output.recordStart : output.used);
+  if (!fits()) throw RecordOverflow{};
+  return output.buffer.data() + output.used;
+}
+
+void finishAt(const char* end) {
+  output.used = static_cast<std::size_t>(end - output.buffer.data());
+}
+
+void putLiteral(std::string_view text) {
+  char* out = roomFor(text.size());
+  std::memcpy(out, text.data(), text.size());
+  finishAt(out + text.size());
+}
+
+void putNumber(int64_t number) {
+  char* out = roomFor(24);
+  finishAt(std::to_chars(out, out + 24, number).ptr);
+}
+
+void putText(std::string_view text, const Spellings& spellings) {
+  finishAt(spell(roomFor(text.size() * longestSpelling), text, spellings));
+}
+
+void putCsvField(std::string_view text) {
+  if (!needsQuotes(text)) return putText(text, csvFieldSpellings);
+  putLiteral("\"");
+  putText(text, csvFieldSpellings);
+  putLiteral("\"");
+}
+
+// ---- The formats ---------------------------------------------------------------------------------
+
+// Lines 1 to 11 of a record: image name, library name, title, description lines 1 to 8.
+using RecordFields = std::array<std::string, 11>;
+
+constexpr std::string_view csvHeader =
+    "number,position,imageName,libraryName,title,description1,description2,description3,"
+    "description4,description5,description6,description7,description8,moreLines,closed\r\n";
+
+// Everything of a record up to its lines from the twelfth on.
+void putHead(ExportFormat format, int64_t number, int64_t position, const RecordFields& fields) {
+  if (format == ExportFormat::csv) {
+    putNumber(number);
+    putLiteral(",");
+    putNumber(position);
+    for (const auto& field : fields) {
+      putLiteral(",");
+      putCsvField(field);
+    }
+    putLiteral(",");
+    return;
+  }
+  constexpr std::string_view keys[] = {
+      "\"imageName\":\"", "\",\"libraryName\":\"", "\",\"title\":\"", "\",\"description\":[\""};
+  putLiteral("{\"number\":");
+  putNumber(number);
+  putLiteral(",\"position\":");
+  putNumber(position);
+  putLiteral(",");
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    putLiteral(i < std::size(keys) ? keys[i] : "\",\"");
+    putText(fields[i], jsonStringSpellings);
+  }
+  putLiteral("\"],\"moreLines\":[");
+}
+
+// One line from the twelfth on; `first` for the twelfth.
+void putMoreLine(ExportFormat format, std::string_view line, bool first) {
+  if (format == ExportFormat::csv) {
+    putLiteral(first ? "\"[\"\"" : ",\"\"");
+    putText(line, jsonInCsvSpellings);
+    putLiteral("\"\"");
+    return;
+  }
+  putLiteral(first ? "\"" : ",\"");
+  putText(line, jsonStringSpellings);
+  putLiteral("\"");
+}
+
+// The end of a record after its last line.
+void putTail(ExportFormat format, bool hadMoreLines, bool closed) {
+  if (format == ExportFormat::csv) {
+    putLiteral(hadMoreLines ? "]\"," : "[],");
+    putLiteral(closed ? "true\r\n" : "false\r\n");
+    return;
+  }
+  putLiteral(closed ? "],\"closed\":true}\n" : "],\"closed\":false}\n");
+}
+
+// ---- Reading the records -----------------------------------------------------------------------
+
+RecordFields fields;  // the record being exported, lines 1 to 11
+std::string line;     // the line just read
+
+void readNextLine() { line = readLine(); }
+
+// Reads the record whose reading begins at the reading position, `position`, with readRecord's
+// rules, and writes it as record `number`. Leaves the file where readRecord leaves it.
+void exportRecord(ExportFormat format, int64_t number, int64_t position) {
+  for (auto& field : fields) field.clear();
+  int64_t lineNumber = 0;
+  bool closed = false;
+  for (;;) {
+    readNextLine();
+    if (isMarkerLine(line)) {
+      closed = true;
+      break;
+    }
+    ++lineNumber;
+    if (lineNumber <= static_cast<int64_t>(fields.size())) {
+      std::swap(fields[lineNumber - 1], line);
+    } else {
+      const bool first = lineNumber == static_cast<int64_t>(fields.size()) + 1;
+      if (first) putHead(format, number, position, fields);
+      putMoreLine(format, line, first);
+    }
+    if (atEnd()) break;
+  }
+  if (lineNumber <= static_cast<int64_t>(fields.size())) putHead(format, number, position, fields);
+  putTail(format, lineNumber > static_cast<int64_t>(fields.size()), closed);
+}
+
+// Reads over one record with readRecord's rules, writing nothing.
+void skipRecord() {
+  for (;;) {
+    readNextLine();
+    if (isMarkerLine(line) || atEnd()) return;
+  }
+}
+
+// ---- Messages ----------------------------------------------------------------------------------
+
+// `name` as it can stand on a terminal line: control bytes, DEL and bytes that are not UTF-8
+// as \xHH, backslash doubled.
+std::string printableName(std::string_view name) {
+  std::string out;
+  const auto escape = [&](unsigned char byte) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    out += text;
+  };
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    if (length > 1 && i + length <= name.size()) {
+      std::size_t index = i;
+      if (decodeUtf8At(name, index) < 0x80) length = 0;
+    }
+    bool valid = length > 0 && i + length <= name.size();
+    for (std::size_t k = 1; valid && k < length; ++k)
+      valid = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+    if (!valid || byte < 0x20 || byte == 0x7F) {
+      escape(byte);
+      ++i;
+    } else {
+      if (byte == '\\') out += '\\';
+      out.append(name, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+const char* openFailureReason(int16_t errorCode) {
+  switch (errorCode) {
+    case errors::fileNotFound: return "No such file or directory";
+    case errors::accessRefused: return "Permission denied";
+    default: return "Cannot open the file as a catalog";
+  }
+}
+
+const char* readFailureReason(int16_t errorCode) {
+  switch (errorCode) {
+    case errors::textTooLong: return "line longer than 32767 bytes";
+    default: return "Input/output error";
+  }
+}
+
+}  // namespace
+
+int exportCatalog(const std::string& path, ExportFormat format) {
+  prepareStandardOutput();
+  const std::string name = printableName(path);
+  try {
+    openForReading(path.c_str());
+  } catch (const RunError& failure) {
+    std::fprintf(stderr, "velmar: %s: %s\n", name.c_str(), openFailureReason(failure.errorCode));
+    return 1;
+  }
+  output = Output{};
+  output.buffer.resize(outputBytes + outputSlack);
+  int status = 0;
+  int64_t failedRecord = 0;
+  int16_t failure = 0;
+  try {
+    if (format == ExportFormat::csv) putLiteral(csvHeader);
+    for (int64_t number = 1;; ++number) {
+      output.recordStart = output.used;
+      try {
+        if (atEnd()) break;
+        const int64_t position = tellPosition();
+        try {
+          exportRecord(format, number, position);
+        } catch (const RecordOverflow&) {
+          // Too large to hold whole: written in parts once it is known to read to its end.
+          output.used = output.recordStart;
+          seekPosition(position);
+          skipRecord();
+          seekPosition(position);
+          output.holdRecord = false;
+          exportRecord(format, number, position);
+          output.holdRecord = true;
+        }
+      } catch (const RunError& error) {
+        output.used = output.recordStart;
+        failedRecord = number;
+        failure = error.errorCode;
+        break;
+      }
+    }
+    sendOutput(output.used);
+    if (failedRecord > 0) {
+      std::fprintf(stderr, "velmar: %s: record %lld: %s\n", name.c_str(),
+                   static_cast<long long>(failedRecord), readFailureReason(failure));
+      status = 1;
+    }
+  } catch (const WriteFailure& error) {
+    std::fprintf(stderr, "velmar: write error: %s\n", std::strerror(error.error));
+    status = 1;
+  }
+  closeFile();
+  output = Output{};
+  return status;
 }
