@@ -1,6 +1,8 @@
 #include "catalog/export.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "catalog/records.h"
 #include "platform/catalog_file.h"
@@ -119,12 +125,14 @@ constexpr uint64_t controlByte(uint64_t word) {
   return (word - everyByte(0x20)) & ~word & highBits;
 }
 
+#if !defined(__SSE2__)
 // Nonzero unless all eight bytes are printable ASCII other than quote and backslash, which every
 // context writes as they are.
 constexpr uint64_t notPlain(uint64_t word) {
   return (highBits & (word | (word - everyByte(0x20)) | (word + everyByte(1)))) |
          byteEquals(word, '"') | byteEquals(word, '\\');
 }
+#endif
 
 uint64_t loadWord(const char* bytes) {
   uint64_t word;
@@ -137,6 +145,24 @@ uint64_t loadWord(const char* bytes) {
 bool needsQuotes(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
+#if defined(__SSE2__)
+  const auto marked = [](const char* from) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    // Control bytes are those below 0x20 as unsigned bytes: compared as signed, 0x80 to 0xFF
+    // are below too, and are taken out again.
+    const __m128i controls = _mm_andnot_si128(_mm_cmplt_epi8(bytes, _mm_setzero_si128()),
+                                              _mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)));
+    const __m128i marks =
+        _mm_or_si128(controls, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                            _mm_cmpeq_epi8(bytes, _mm_set1_epi8(','))));
+    return _mm_movemask_epi8(marks) != 0;
+  };
+  if (text.size() >= 16) {
+    for (; end - p >= 16; p += 16)
+      if (marked(p)) return true;
+    return p < end && marked(end - 16);
+  }
+#endif
   for (; end - p >= 8; p += 8) {
     const uint64_t word = loadWord(p);
     if (controlByte(word) | byteEquals(word, '"') | byteEquals(word, ',')) return true;
@@ -147,7 +173,8 @@ bool needsQuotes(std::string_view text) {
 }
 
 // Writes `text` at `out` in `spellings` and returns the end. `out` has room for
-// text.size() * longestSpelling bytes and eight more.
+// text.size() * longestSpelling bytes and eight more. Runs of plain bytes are copied as they are,
+// sixteen at a time where the processor has the vectors for it (every x86-64 has).
 char* spell(char* out, std::string_view text, const Spellings& spellings) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -156,6 +183,40 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
     std::memcpy(out, &spelling, sizeof spelling);
     out += spelling.length;
   };
+#if defined(__SSE2__)
+  // Plain bytes are 0x20 to 0x7E but quote and backslash: as signed bytes, those from 0x20 up
+  // that are not 0x7F, '"' or '\\'.
+  const auto specials = [](__m128i bytes) {
+    const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F))),
+                                       _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                    _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(marks));
+  };
+  while (end - p >= 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+    const unsigned marks = specials(bytes);
+    if (marks == 0) {
+      p += 16;
+      out += 16;
+      continue;
+    }
+    const int plain = std::countr_zero(marks);
+    p += plain;
+    out += plain;
+    spellOne(*p++);
+  }
+  // The last bytes, seen through the sixteen that end the text when it has them.
+  if (p < end && text.size() >= 16) {
+    const auto tail = static_cast<std::size_t>(end - p);
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
+    if ((specials(bytes) >> (16 - tail)) == 0) {
+      std::memcpy(out, p, tail);
+      return out + tail;
+    }
+  }
+#else
   for (; end - p >= 8; p += 8) {
     if (notPlain(loadWord(p)) == 0) {
       std::memcpy(out, p, 8);
@@ -164,6 +225,7 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
       for (int i = 0; i < 8; ++i) spellOne(p[i]);
     }
   }
+#endif
   for (; p < end; ++p) spellOne(*p);
   return out;
 }
@@ -180,10 +242,10 @@ static_assert(textLimit * longestSpelling + 64 < outputBytes / 2,
               "one line's text always fits into the buffer with complete records in it");
 
 struct Output {
-  std::vector<char> buffer;      // outputBytes + outputSlack
-  std::size_t used = 0;          // bytes of buffer waiting to go out
-  std::size_t recordStart = 0;   // where the record being written begins in buffer
-  bool holdRecord = true;        // the record being written goes out only when complete
+  std::vector<char> buffer;     // outputBytes + outputSlack
+  std::size_t used = 0;         // bytes of buffer waiting to go out
+  std::size_t recordStart = 0;  // where the record being written begins in buffer
+  bool holdRecord = true;       // the record being written goes out only when complete
 };
 
 // The export's output, program-wide while it runs.
@@ -240,7 +302,8 @@ void putCsvField(std::string_view text) {
   putLiteral("\"");
 }
 
-// ---- The formats ---------------------------------------------------------------------------------
+// ---- The formats
+// ---------------------------------------------------------------------------------
 
 // Lines 1 to 11 of a record: image name, library name, title, description lines 1 to 8.
 using RecordFields = std::array<std::string, 11>;
@@ -262,8 +325,8 @@ void putHead(ExportFormat format, int64_t number, int64_t position, const Record
     putLiteral(",");
     return;
   }
-  constexpr std::string_view keys[] = {
-      "\"imageName\":\"", "\",\"libraryName\":\"", "\",\"title\":\"", "\",\"description\":[\""};
+  constexpr std::string_view keys[] = {"\"imageName\":\"", "\",\"libraryName\":\"",
+                                       "\",\"title\":\"", "\",\"description\":[\""};
   putLiteral("{\"number\":");
   putNumber(number);
   putLiteral(",\"position\":");
@@ -304,8 +367,6 @@ void putTail(ExportFormat format, bool hadMoreLines, bool closed) {
 RecordFields fields;  // the record being exported, lines 1 to 11
 std::string line;     // the line just read
 
-void readNextLine() { line = readLine(); }
-
 // Reads the record whose reading begins at the reading position, `position`, with readRecord's
 // rules, and writes it as record `number`. Leaves the file where readRecord leaves it.
 void exportRecord(ExportFormat format, int64_t number, int64_t position) {
@@ -313,7 +374,7 @@ void exportRecord(ExportFormat format, int64_t number, int64_t position) {
   int64_t lineNumber = 0;
   bool closed = false;
   for (;;) {
-    readNextLine();
+    readLineInto(line);
     if (isMarkerLine(line)) {
       closed = true;
       break;
@@ -335,7 +396,7 @@ void exportRecord(ExportFormat format, int64_t number, int64_t position) {
 // Reads over one record with readRecord's rules, writing nothing.
 void skipRecord() {
   for (;;) {
-    readNextLine();
+    readLineInto(line);
     if (isMarkerLine(line) || atEnd()) return;
   }
 }
@@ -353,7 +414,11 @@ std::string printableName(std::string_view name) {
   };
   for (std::size_t i = 0; i < name.size();) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    std::size_t length = byte < 0x80 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+    std::size_t length = byte < 0x80    ? 1
+                         : byte >= 0xF0 ? 4
+                         : byte >= 0xE0 ? 3
+                         : byte >= 0xC2 ? 2
+                                        : 0;
     if (length > 1 && i + length <= name.size()) {
       std::size_t index = i;
       if (decodeUtf8At(name, index) < 0x80) length = 0;

@@ -4,11 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -137,11 +142,61 @@ void addTextByte(std::string& line, char byte, bool& tooLong) {
     line += byte;
 }
 
+// Adds `count` bytes of text to `line`, as far as textLimit allows.
+void addText(std::string& line, const char* text, std::size_t count, bool& tooLong) {
+  const std::size_t room = textLimit - line.size();
+  if (count > room) {
+    tooLong = true;
+    count = room;
+  }
+  line.append(text, count);
+}
+
+// The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
+// plain text in either line-end mode. Looks at sixteen bytes at a time where the processor has
+// the vectors for it (every x86-64 has).
+const char* findLineByte(const char* from, const char* end) {
+#if defined(__SSE2__)
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i ends = _mm_set1_epi8(endOfData);
+  const __m128i zeros = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, ends), _mm_cmpeq_epi8(bytes, zeros)));
+    if (const int mask = _mm_movemask_epi8(marks))
+      return from + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#endif
+  for (; from < end; ++from)
+    if (*from == '\r' || *from == '\n' || *from == '\0' || *from == endOfData) return from;
+  return end;
+}
+
+// The plain text in the buffer from the reading position up to the next CR, LF, NUL or 0x1A.
+std::string_view plainTextAhead() {
+  const char* const start = catalogFile.buffer.data() + catalogFile.bufferIndex;
+  const char* const stop = findLineByte(start, catalogFile.buffer.data() + catalogFile.bufferFill);
+  return {start, static_cast<std::size_t>(stop - start)};
+}
+
+void takeText(std::string& line, std::string_view text, bool& tooLong) {
+  addText(line, text.data(), text.size(), tooLong);
+  catalogFile.bufferIndex += text.size();
+}
+
 // A line ends at a CR, which takes an LF right after it along. Any other LF is text, and so is a
 // CR that directly follows such an LF (NULs, which are dropped, do not count as bytes between).
 void readCarriageReturnLine(std::string& line, bool& tooLong) {
   bool afterLineFeed = false;
   while (byteAvailable()) {
+    if (const std::string_view text = plainTextAhead(); !text.empty()) {
+      takeText(line, text, tooLong);
+      afterLineFeed = false;
+      continue;
+    }
     const char byte = peekByte();
     if (byte == endOfData) {
       catalogFile.stopped = true;
@@ -163,6 +218,12 @@ void readCarriageReturnLine(std::string& line, bool& tooLong) {
 void readLineFeedLine(std::string& line, bool& tooLong) {
   bool carriageReturnHeld = false;
   while (byteAvailable()) {
+    if (const std::string_view text = plainTextAhead(); !text.empty()) {
+      if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+      carriageReturnHeld = false;
+      takeText(line, text, tooLong);
+      continue;
+    }
     const char byte = peekByte();
     if (byte == endOfData) {
       catalogFile.stopped = true;
@@ -182,15 +243,20 @@ void readLineFeedLine(std::string& line, bool& tooLong) {
 
 // The end of the readable data ends the last line. A line over textLimit is read to its end and
 // then refused, so the reading position is behind it.
-std::string readLine() {
+void readLineInto(std::string& line) {
   if (atEnd()) raise(errors::readPastEnd);
-  std::string line;
+  line.clear();
   bool tooLong = false;
   if (catalogFile.lineFeedEnds)
     readLineFeedLine(line, tooLong);
   else
     readCarriageReturnLine(line, tooLong);
   if (tooLong) raise(errors::textTooLong);
+}
+
+std::string readLine() {
+  std::string line;
+  readLineInto(line);
   return line;
 }
 

@@ -49,6 +49,8 @@ bool atEnd();
 // CR before it); the other bytes are handled as described in catalog_file.cpp. Raises 62 when
 // called at the end.
 std::string readLine();
+// readLine into `line`, whose storage is used again: the same line, the same failures.
+void readLineInto(std::string& line);
 // The 1-based number of the next byte readLine delivers.
 int64_t tellPosition();
 // Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.

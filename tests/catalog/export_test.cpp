@@ -1,0 +1,224 @@
+#include "catalog/export.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string fileText(const char* name) {
+  std::ifstream in(name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Points descriptor `target` at `file` (created when `create`) until restore().
+struct Redirect {
+  int target;
+  int saved;
+  Redirect(int target, const char* file, bool create) : target(target), saved(::dup(target)) {
+    const int descriptor =
+        create ? ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600) : ::open(file, O_WRONLY);
+    ::dup2(descriptor, target);
+    ::close(descriptor);
+  }
+  ~Redirect() {
+    ::dup2(saved, target);
+    ::close(saved);
+  }
+};
+
+class ExportTest : public DataFileTest {
+ protected:
+  // Exports `bytes` as VELMAR.DAT; standard output goes to `output` (a file of its own unless
+  // named).
+  Outcome exported(std::string_view bytes, ExportFormat format, const char* output = nullptr) {
+    directory.write("VELMAR.DAT", bytes);
+    return exportFile("VELMAR.DAT", format, output);
+  }
+  Outcome exportFile(const std::string& path, ExportFormat format, const char* output = nullptr) {
+    int status;
+    {
+      Redirect out(STDOUT_FILENO, output ? output : "out.txt", output == nullptr);
+      Redirect err(STDERR_FILENO, "err.txt", true);
+      status = exportCatalog(path, format);
+    }
+    return {status, output ? "" : fileText("out.txt"), fileText("err.txt")};
+  }
+};
+
+constexpr std::string_view csvHeader =
+    "number,position,imageName,libraryName,title,description1,description2,description3,"
+    "description4,description5,description6,description7,description8,moreLines,closed\r\n";
+
+// A description of eight empty entries, in JSON.
+constexpr std::string_view noDescription = "[\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]";
+
+TEST_F(ExportTest, WritesEveryRecordInFileOrderWithItsFields) {
+  const std::string bytes =
+      catalogOf({{"IMG1", "Lib", "Title"},
+                 {},
+                 {"A", "B", "C", "d1", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "m1", "m2"}}) +
+      "LAST\r\nno marker";
+  const std::string csv = std::string(csvHeader) +
+                          "1,1,IMG1,Lib,Title,,,,,,,,,[],true\r\n"
+                          "2,24,,,,,,,,,,,,[],true\r\n"
+                          "3,29,A,B,C,d1,d2,d3,d4,d5,d6,d7,d8,\"[\"\"m1\"\",\"\"m2\"\"]\",true\r\n"
+                          "4,83,LAST,no marker,,,,,,,,,,[],false\r\n";
+  const std::string json =
+      "{\"number\":1,\"position\":1,\"imageName\":\"IMG1\",\"libraryName\":\"Lib\",\"title\":"
+      "\"Title\",\"description\":" +
+      std::string(noDescription) +
+      ",\"moreLines\":[],\"closed\":true}\n"
+      "{\"number\":2,\"position\":24,\"imageName\":\"\",\"libraryName\":\"\",\"title\":\"\","
+      "\"description\":" +
+      std::string(noDescription) +
+      ",\"moreLines\":[],\"closed\":true}\n"
+      "{\"number\":3,\"position\":29,\"imageName\":\"A\",\"libraryName\":\"B\",\"title\":\"C\","
+      "\"description\":[\"d1\",\"d2\",\"d3\",\"d4\",\"d5\",\"d6\",\"d7\",\"d8\"],\"moreLines\":"
+      "[\"m1\",\"m2\"],\"closed\":true}\n"
+      "{\"number\":4,\"position\":83,\"imageName\":\"LAST\",\"libraryName\":\"no marker\","
+      "\"title\":\"\",\"description\":" +
+      std::string(noDescription) + ",\"moreLines\":[],\"closed\":false}\n";
+
+  const Outcome asCsv = exported(bytes, ExportFormat::csv);
+  EXPECT_EQ(asCsv.out, csv);
+  EXPECT_EQ(asCsv.err, "");
+  EXPECT_EQ(asCsv.status, 0);
+  const Outcome asJson = exported(bytes, ExportFormat::jsonLines);
+  EXPECT_EQ(asJson.out, json);
+  EXPECT_EQ(asJson.err, "");
+  EXPECT_EQ(asJson.status, 0);
+}
+
+TEST_F(ExportTest, ConvertsAndEscapesEachValue) {
+  struct Case {
+    const char* name;
+    std::string line;  // the image name, as the file holds it
+    std::string csv;   // the CSV cell
+    std::string json;  // the JSON string, quotes included
+  };
+  const Case cases[] = {
+      {"plain text stays unquoted", "Harbour at dawn 1", "Harbour at dawn 1",
+       "\"Harbour at dawn 1\""},
+      {"a comma is quoted", "a,b", "\"a,b\"", "\"a,b\""},
+      {"a quote is doubled or escaped", "say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \\\"hi\\\"\""},
+      {"a backslash", "C:\\PICS", "C:\\PICS", "\"C:\\\\PICS\""},
+      {"an LF inside a line", "one\ntwo", "\"one\ntwo\"", "\"one\\ntwo\""},
+      {"a CR after an LF is text", "one\n\rtwo", "\"one\n\rtwo\"", "\"one\\n\\rtwo\""},
+      {"control bytes are kept in CSV and escaped in JSON", "\x01\x08\t\x0C\x1B\x1F",
+       "\"\x01\x08\t\x0C\x1B\x1F\"", "\"\\u0001\\b\\t\\f\\u001b\\u001f\""},
+      {"bytes from 0x7F up are their code page characters", "\x7F\xB3\xE9\x81\xFF",
+       "\u2302\u2502\u0398\u00FC\u00A0", "\"\u2302\u2502\u0398\u00FC\u00A0\""},
+      {"a long line mixes every kind",
+       "0123456789abcdefghij0123456789abcdefghij\"\xB0,0123456789abcdefg",
+       "\"0123456789abcdefghij0123456789abcdefghij\"\"\u2591,0123456789abcdefg\"",
+       "\"0123456789abcdefghij0123456789abcdefghij\\\"\u2591,0123456789abcdefg\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = c.line + "\r\n'PA\r\n";
+    EXPECT_EQ(exported(bytes, ExportFormat::csv).out,
+              std::string(csvHeader) + "1,1," + c.csv + ",,,,,,,,,,,[],true\r\n");
+    EXPECT_EQ(exported(bytes, ExportFormat::jsonLines).out,
+              "{\"number\":1,\"position\":1,\"imageName\":" + c.json +
+                  ",\"libraryName\":\"\",\"title\":\"\",\"description\":" +
+                  std::string(noDescription) + ",\"moreLines\":[],\"closed\":true}\n");
+  }
+}
+
+TEST_F(ExportTest, LinesFromTheTwelfthOnAreOneJsonArrayInOneCsvCell) {
+  std::string bytes;
+  for (int i = 1; i <= 11; ++i) bytes += "\r\n";
+  bytes += "a \"q\",\\\r\n\xE0\x01\r\n'PA\r\n";
+  const Outcome csv = exported(bytes, ExportFormat::csv);
+  EXPECT_EQ(csv.out, std::string(csvHeader) +
+                         "1,1,,,,,,,,,,,,\"[\"\"a \\\"\"q\\\"\",\\\\\"\",\"\"\u03B1\\u0001\"\"]\","
+                         "true\r\n");
+  const Outcome json = exported(bytes, ExportFormat::jsonLines);
+  EXPECT_NE(json.out.find(",\"moreLines\":[\"a \\\"q\\\",\\\\\",\"\u03B1\\u0001\"],"),
+            std::string::npos)
+      << json.out;
+}
+
+TEST_F(ExportTest, AnEmptyCatalogGivesTheHeaderAloneOrNothing) {
+  for (const std::string bytes : {"", "\x1A'PA\r\nafter the end\r\n"}) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const Outcome csv = exported(bytes, ExportFormat::csv);
+    EXPECT_EQ(csv.out, csvHeader);
+    EXPECT_EQ(csv.err, "");
+    EXPECT_EQ(csv.status, 0);
+    const Outcome json = exported(bytes, ExportFormat::jsonLines);
+    EXPECT_EQ(json.out, "");
+    EXPECT_EQ(json.err, "");
+    EXPECT_EQ(json.status, 0);
+  }
+}
+
+TEST_F(ExportTest, TheReadableDataEndsAtTheFirst0x1A) {
+  const Outcome json =
+      exported("A\r\n'PA\r\nB\x1A\r\n'PA\r\nC\r\n'PA\r\n", ExportFormat::jsonLines);
+  EXPECT_EQ(json.out.find("\"C\""), std::string::npos);
+  EXPECT_NE(json.out.find("{\"number\":2,\"position\":9,\"imageName\":\"B\""), std::string::npos);
+  EXPECT_NE(json.out.find("\"closed\":false}\n"), std::string::npos);
+  EXPECT_EQ(json.status, 0);
+}
+
+TEST_F(ExportTest, AReadingFailureLeavesTheRecordsBeforeIt) {
+  const std::string tooLong(textLimit + 1, 'x');
+  // The third record fails: small, and far larger than the output buffer.
+  std::string huge;
+  for (int i = 0; i < 200000; ++i) huge += "line of a very long record\r\n";
+  for (const std::string& third : {std::string("IMG3\r\n"), huge}) {
+    SCOPED_TRACE(third.size());
+    const std::string bytes = catalogOf({{"IMG1"}, {"IMG2"}}) + third + tooLong + "\r\n'PA\r\n";
+    const Outcome csv = exported(bytes, ExportFormat::csv);
+    EXPECT_EQ(csv.out, std::string(csvHeader) + "1,1,IMG1,,,,,,,,,,,[],true\r\n" +
+                           "2,12,IMG2,,,,,,,,,,,[],true\r\n");
+    EXPECT_EQ(csv.err, "velmar: VELMAR.DAT: record 3: line longer than 32767 bytes\n");
+    EXPECT_EQ(csv.status, 1);
+  }
+}
+
+TEST_F(ExportTest, ARecordLargerThanTheOutputBufferIsWrittenWhole) {
+  std::string bytes = "IMG1\r\n";
+  for (int i = 0; i < 100000; ++i)
+    bytes += "\x01\x02\x03\x04 more line " + std::to_string(i) + "\r\n";
+  bytes += "'PA\r\nIMG2\r\n";
+  const Outcome json = exported(bytes, ExportFormat::jsonLines);
+  EXPECT_EQ(json.status, 0);
+  EXPECT_EQ(json.err, "");
+  ASSERT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 2);
+  EXPECT_NE(json.out.find("\"\\u0001\\u0002\\u0003\\u0004 more line 99999\"],\"closed\":true}\n"
+                          "{\"number\":2,"),
+            std::string::npos);
+}
+
+TEST_F(ExportTest, ACatalogThatCannotBeOpenedGivesOneLineAndNothingElse) {
+  const Outcome missing = exportFile("NO\x1B[2J.DAT", ExportFormat::csv);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "velmar: NO\\x1B[2J.DAT: No such file or directory\n");
+  EXPECT_EQ(missing.status, 1);
+}
+
+TEST_F(ExportTest, AWriteErrorGivesOneLine) {
+  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  const Outcome full = exported(catalogOf({{"IMG1"}}), ExportFormat::jsonLines, "/dev/full");
+  EXPECT_EQ(full.err, "velmar: write error: No space left on device\n");
+  EXPECT_EQ(full.status, 1);
+}
+
+}  // namespace
