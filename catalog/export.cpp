@@ -19,6 +19,7 @@
 #include "platform/catalog_file.h"
 #include "platform/cp437.h"
 #include "platform/standard_output.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -403,49 +404,6 @@ void skipRecord() {
 
 // ---- Messages ----------------------------------------------------------------------------------
 
-// `name` as it can stand on a terminal line: control bytes, DEL and bytes that are not UTF-8
-// as \xHH, backslash doubled.
-std::string printableName(std::string_view name) {
-  std::string out;
-  const auto escape = [&](unsigned char byte) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02X", byte);
-    out += text;
-  };
-  for (std::size_t i = 0; i < name.size();) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    std::size_t length = byte < 0x80    ? 1
-                         : byte >= 0xF0 ? 4
-                         : byte >= 0xE0 ? 3
-                         : byte >= 0xC2 ? 2
-                                        : 0;
-    if (length > 1 && i + length <= name.size()) {
-      std::size_t index = i;
-      if (decodeUtf8At(name, index) < 0x80) length = 0;
-    }
-    bool valid = length > 0 && i + length <= name.size();
-    for (std::size_t k = 1; valid && k < length; ++k)
-      valid = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
-    if (!valid || byte < 0x20 || byte == 0x7F) {
-      escape(byte);
-      ++i;
-    } else {
-      if (byte == '\\') out += '\\';
-      out.append(name, i, length);
-      i += length;
-    }
-  }
-  return out;
-}
-
-const char* openFailureReason(int16_t errorCode) {
-  switch (errorCode) {
-    case errors::fileNotFound: return "No such file or directory";
-    case errors::accessRefused: return "Permission denied";
-    default: return "Cannot open the file as a catalog";
-  }
-}
-
 const char* readFailureReason(int16_t errorCode) {
   switch (errorCode) {
     case errors::textTooLong: return "line longer than 32767 bytes";
@@ -457,11 +415,11 @@ const char* readFailureReason(int16_t errorCode) {
 
 int exportCatalog(const std::string& path, ExportFormat format) {
   prepareStandardOutput();
-  const std::string name = printableName(path);
+  const std::string name = escapeName(path);
   try {
     openForReading(path.c_str());
-  } catch (const RunError& failure) {
-    std::fprintf(stderr, "velmar: %s: %s\n", name.c_str(), openFailureReason(failure.errorCode));
+  } catch (const RunError&) {
+    std::fprintf(stderr, "velmar: %s: %s\n", name.c_str(), catalogFile.openFailure.c_str());
     return 1;
   }
   output = Output{};
