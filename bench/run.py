@@ -6,7 +6,8 @@ figures, each beside its reference measured in the same run.
 
 Figures: search to a hit near the end beside grep; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
-seconds in a terminal; bytes sent to the terminal for one Next and for a full redraw.
+seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
+the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window.
 """
 import json
 import os
@@ -66,6 +67,16 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
+def context_switches(pid):
+    """Voluntary plus involuntary context switches of the process so far: its wake-ups."""
+    total = 0
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.split(":")[0].endswith("ctxt_switches"):
+                total += int(line.split()[1])
+    return total
+
+
 def peak_resident_kb(pid):
     with open("/proc/%d/status" % pid) as status:
         for line in status:
@@ -74,14 +85,17 @@ def peak_resident_kb(pid):
     return 0
 
 
-def terminal_figures(catalog_path, idle_seconds):
-    """Runs the program in tmux on the catalog: bytes for the first frame and for one Next, idle
-    CPU, and peak memory after Last, Previous, First and a search to the end."""
-    session = harness.Session(os.path.join(BUILD, "velmar"), catalog=None)
+def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=harness.HEIGHT):
+    """Runs the program in tmux on the catalog in a window of the given size: bytes for the first
+    frame and for one Next, idle CPU, wake-ups and bytes sent, and peak memory after Last,
+    Previous, First and a search to the end."""
+    session = harness.Session(os.path.join(BUILD, "velmar"), catalog=None, width=width,
+                              height=height)
     os.symlink(catalog_path, os.path.join(session.directory, "VELMAR.DAT"))
+    top, left = (height - 25) // 2, (width - 80) // 2  # the screen stands in the middle
     figures = {}
     with session:
-        session.wait_for_text(3, 9, "VELMAR CATALOG", timeout=20)
+        session.wait_for_text(top + 3, left + 9, "VELMAR CATALOG", timeout=20)
         first_frame = len(session.settled_output())
         session.send("Right")
         after_next = len(session.settled_output())
@@ -89,10 +103,12 @@ def terminal_figures(catalog_path, idle_seconds):
         figures["next bytes"] = after_next - first_frame
         pid = session.program_pid()
         if idle_seconds:
-            ticks = cpu_ticks(pid)
+            ticks, switches, sent = cpu_ticks(pid), context_switches(pid), len(session.output())
             time.sleep(idle_seconds)
             figures["idle cpu %"] = 100.0 * (cpu_ticks(pid) - ticks) / os.sysconf("SC_CLK_TCK") \
                 / idle_seconds
+            figures["idle wake-ups"] = context_switches(pid) - switches
+            figures["idle bytes"] = len(session.output()) - sent
         for key in ("Down", "Left", "Up"):
             session.send(key)
             session.settled_output()
@@ -122,6 +138,7 @@ def main():
         search, search_text = search_figures(large)
         terminal_small = terminal_figures(small, idle_seconds=10)
         terminal_large = terminal_figures(large, idle_seconds=0)
+        terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -141,9 +158,12 @@ def main():
                  % search.get("velmar peak rss kb", 0)))
     rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
                  "goal < 1"))
-    rows.append(("bytes sent for one Next", terminal_small["next bytes"],
-                 "for a full redraw", terminal_small["redraw bytes"],
-                 "ratio %.3f" % (terminal_small["next bytes"] / terminal_small["redraw bytes"])))
+    rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
+                 "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
+    for size, figures in (("80x25", terminal_small), ("200x60", terminal_wide)):
+        rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
+                     "for a full redraw", figures["redraw bytes"],
+                     "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
 
     print()
     print("%-45s %12s   %-18s %12s   %s" % ("figure", "velmar", "reference", "value", "note"))

@@ -356,7 +356,7 @@ TEST(KeyDecoder, MouseKeysAreKnownOnlyByTheirOwnForm) {
   EXPECT_GT(mouseKey(event).size(), 2u);
   EXPECT_EQ(mouseKey(event)[0], '\0');
   for (const std::string& key : {std::string("M"), scan(72), keyWithoutCode,
-                                std::string("\0M\x09\0\x01\0\x01", 7), std::string("\0M\x01", 3)})
+                                 std::string("\0M\x09\0\x01\0\x01", 7), std::string("\0M\x01", 3)})
     EXPECT_EQ(mouseEventOf(key), std::nullopt) << testing::PrintToString(key);
 }
 
