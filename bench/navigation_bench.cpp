@@ -57,7 +57,7 @@ void runPrevious(benchmark::State& state, const CatalogSize& size) {
     showPreviousRecord();
     benchmark::DoNotOptimize(currentRecord.imageName.data());
   }
-  state.counters["strides"] = static_cast<double>((lastPosition - seekTarget) / -backwardStride);
+  state.counters["strides"] = static_cast<double>((lastPosition - seekTarget) / backwardStride);
 }
 
 void runLast(benchmark::State& state, const CatalogSize& size) {

@@ -2,33 +2,30 @@
 #include <cstdint>
 #include <string>
 
-// Moves to a record other than the next one. The catalog has no index, so each move jumps to a
-// byte a fixed distance before a known position and reads forwards from there.
+// Moves to a record other than the next one. The catalog has no index, so each move steps back
+// from a known byte in strides, reads the lines forwards from a line start found there, and reads
+// the record it lands on. The records are the ones Next reaches from byte 1: the first record, and
+// one after each marker line that the end of the data does not follow.
 
-// The working position of Previous and Last: a whole byte number, kept between actions.
+// Where the last stride of Previous or Last began reading: a 1-based byte, 0 or less once a
+// stride reached the start; kept between actions.
 inline int64_t seekTarget = 0;
 // The image name that was current when Previous began.
 inline std::string savedImageName;
+// The end of the data as Last found it for the catalog of dataEndFor bytes (0-based offset).
+inline int64_t dataEnd = 0;
+inline int64_t dataEndFor = -1;
 
-// How far each backward step goes.
-inline constexpr int64_t backwardStride = -200;
-// Where Last starts from, before its one stride: together they take it 600 bytes before the end.
-inline constexpr int64_t lastRecordOffset = -400;
-// Previous from a record whose line 1 ends at or before this position only beeps.
-inline constexpr int64_t previousLowerBound = 10;
-// A seekTarget at or below this lies before the first byte.
-inline constexpr int64_t startOfFile = 0;
-
-// Lowers seekTarget by one stride, reads forwards from there to the next marker line and reads the
-// record after it into currentRecord, which it does not show. A stride that reaches the start reads
-// the first record instead, then beeps. Leaves the file behind the record read.
-void stepBack();
+// How far each backward stride goes.
+inline constexpr int64_t backwardStride = 200;
+// How far back from the file's end a 0x1A is looked for as the end of the data.
+inline constexpr int64_t endOfDataWindow = 64 * 1024;
 
 // Up arrow: shows the first record. Leaves the file behind its marker line.
 void showFirstRecord();
-// Left arrow: steps back from the current record until the image name changes or the start is
-// reached, then shows the record found. Only beeps, changing nothing, while recordPosition is not
-// above previousLowerBound.
+// Left arrow: shows the nearest record before the current one whose image name differs from the
+// current one's; the first record, with one beep, when there is none or that one is the first.
+// On the first record (or before any) it only beeps and changes nothing.
 void showPreviousRecord();
-// Down arrow: shows the record after the first marker line read from 600 bytes before the end.
+// Down arrow: shows the last record before the end of the data.
 void showLastRecord();

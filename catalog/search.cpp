@@ -1,5 +1,8 @@
 #include "catalog/search.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "catalog/line_entry.h"
 #include "catalog/records.h"
 #include "catalog/search_scan.h"
@@ -46,7 +49,14 @@ void searchForward() {
   setColors(7, 1);
   for (char& c : searchText) c = upperCase(c);
   presentScreen();  // the scan does not look at the keyboard, so nothing else shows it meanwhile
-  if (scanForText(searchText) == ScanEnd::found) {
+  const int64_t startedAt = recordStart;
+  bool found = scanForText(searchText) == ScanEnd::found;
+  if (!found) {
+    // On from the first record, up to and including the one current when the search began.
+    seekPosition(1);
+    found = scanForText(searchText, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
+  }
+  if (found) {
     clearStatusLine();
     showRecord();
     return;

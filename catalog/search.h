@@ -15,6 +15,7 @@ void findRecord();
 // N: searches forward again for searchText, or asks first when there is none.
 void findNextRecord();
 // Upper-cases searchText and shows the first record after the reading position that holds it in
-// a line, marker lines included; the file is then just after that record's marker line. When the
-// file ends first: two tones, a message, a key, and the first record.
+// a line, marker lines included, going on from the first record at the end of the data up to and
+// including the record current when it began; the file is then just after that record's marker
+// line. When no record holds it: two tones, a message, a key, and the first record.
 void searchForward();

@@ -255,6 +255,8 @@ struct BlockScan {
   int64_t readFrom = noPosition;            // where a reading line by line begins: the start of a
                                             // record with a line 1, or noPosition for regionStart
   bool hitPending = false;                  // a hit was passed in a line that is no marker line
+  int64_t lastRecord = farAway;             // the record that holds this offset is the last one
+                                            // searched
 };
 
 // What became of the search of a stretch.
@@ -400,17 +402,19 @@ bool textAt(const BlockScan& scan, int64_t offset) {
 
 // Reads line by line from the start of the last record with a line 1, whose line 1 sets
 // recordPosition again, or else from the region's start; on to the first record boundary past
-// `stopAfter`.
+// `stopAfter`, or past the last record searched, which ends the search.
 Step readLineByLine(BlockScan& scan, int64_t stopAfter) {
   const int64_t from = scan.readFrom != noPosition ? scan.readFrom : scan.regionStart;
   seekPosition(from + 1);
   if (from != scan.regionStart) clearRecord();
-  switch (scanLines(scan.text, stopAfter)) {
+  switch (scanLines(scan.text, std::min(stopAfter, scan.lastRecord))) {
     case LinesEnd::found: return {Step::found};
     case LinesEnd::notFound: return {Step::notFound};
     case LinesEnd::recordEnd: break;
   }
-  return {Step::resume, tellPosition() - 1};
+  const int64_t boundary = tellPosition() - 1;
+  if (boundary > scan.lastRecord) return {Step::notFound};
+  return {Step::resume, boundary};
 }
 
 // Something at `offset` that the whole-block search cannot follow: the records around it are
@@ -523,21 +527,23 @@ ScanEnd endOfFile(BlockScan& scan) {
 
 }  // namespace
 
-ScanEnd scanLineByLine(std::string_view text) {
-  return scanLines(text, farAway) == LinesEnd::found ? ScanEnd::found : ScanEnd::notFound;
+ScanEnd scanLineByLine(std::string_view text, int64_t lastRecord) {
+  return scanLines(text, lastRecord) == LinesEnd::found ? ScanEnd::found : ScanEnd::notFound;
 }
 
-ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
+ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) {
   if (atEnd()) return ScanEnd::notFound;
   // The whole-block search follows CR line ends only.
-  if (catalogFile.lineFeedEnds) return scanLineByLine(text);
+  if (catalogFile.lineFeedEnds) return scanLineByLine(text, lastRecord);
   // Texts the bytes cannot be searched for whole: none is typed at the Find prompt.
   const bool lineBound = text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos;
-  if (text.empty() || text.size() > longestBlockText || lineBound) return scanLineByLine(text);
+  if (text.empty() || text.size() > longestBlockText || lineBound)
+    return scanLineByLine(text, lastRecord);
 
   BlockScan scan;
   scan.text = text;
   scan.pattern = patternOf(text);
+  scan.lastRecord = lastRecord;
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
   scan.blockBytes = std::max<std::size_t>(sizes.blockBytes, 1);
   scan.capacity = static_cast<std::size_t>(keptBehind) + scan.blockBytes + scan.lookAhead;
@@ -548,9 +554,14 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes) {
   startRegion(scan, position);
   loadFrom(scan, position);
   for (;;) {
-    const int64_t searchEnd =
+    int64_t searchEnd =
         scan.fileEndHeld ? scan.bufferEnd : scan.bufferEnd - static_cast<int64_t>(scan.lookAhead);
-    const Step step = searchStretch(scan, position, searchEnd);
+    // The last record searched is read line by line from the record boundary before it, as at
+    // anything the whole-block search cannot follow.
+    const bool lastRecordHere = lastRecord <= searchEnd;
+    if (lastRecordHere) searchEnd = std::max(position, lastRecord);
+    Step step = searchStretch(scan, position, searchEnd);
+    if (step.kind == Step::carryOn && lastRecordHere) step = cannotFollow(scan, searchEnd);
     switch (step.kind) {
       case Step::found: return ScanEnd::found;
       case Step::notFound: return ScanEnd::notFound;

@@ -18,8 +18,12 @@
 
 enum class ScanEnd { found, notFound };
 
+// The scans stop at the end of the data, or with lastRecord after the record that holds that
+// 0-based offset (the one beginning there, when a record does), which is then the last searched.
+inline constexpr int64_t noLastRecord = INT64_MAX;
+
 // The straightforward scan: one readLine after another, each upper-cased and searched.
-ScanEnd scanLineByLine(std::string_view text);
+ScanEnd scanLineByLine(std::string_view text, int64_t lastRecord = noLastRecord);
 
 // The block scan's buffer: it searches at least blockBytes per read, and holds lookAhead bytes
 // more for what crosses the block's end (the rest of a hit, the first bytes of a marker line,
@@ -40,4 +44,4 @@ inline ScanVectors scanVectors = ScanVectors::widest;
 // text, a line that may pass textLimit). Lines are looked at only there: the record boundaries
 // are found by looking back from it, and those records are read line by line. The sizes are a
 // parameter so that tests can put block ends everywhere.
-ScanEnd scanForText(std::string_view text, ScanSizes sizes = {});
+ScanEnd scanForText(std::string_view text, ScanSizes sizes = {}, int64_t lastRecord = noLastRecord);

@@ -31,6 +31,7 @@ inline void resetBrowsingState() {
   recordStart = 0;
   fileLength = 0;
   seekTarget = 0;
+  dataEndFor = -1;
   searchText.clear();
   catalogPath = "VELMAR.DAT";
   catalogNamed = false;

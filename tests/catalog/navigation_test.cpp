@@ -6,13 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/records.h"
+#include "catalog/search.h"
+#include "catalog/search_scan.h"
 #include "tests/test_support.h"
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -22,7 +28,6 @@ const std::string right = scanKey(77);
 const std::string down = scanKey(80);
 
 constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
-const std::string dataFileMessage = "Cannot read VELMAR.DAT.  Press any key to continue...";
 
 // One record of a test catalog: its image name, its size in bytes with CR LF line ends, and the
 // text of its marker line.
@@ -99,17 +104,22 @@ class NavigationTest : public DataFileTest {
     fileLength = fileSize();
   }
 
-  // Opens a catalog of one short record, a hole of NUL bytes and `tail` from 0-based offset
-  // `offset` on. False where the file system makes no sparse files.
-  bool openSparse(int64_t offset, std::string_view tail) {
-    const auto path = directory.write("VELMAR.DAT", catalogOf({{"HEAD"}}));
+  // Opens a catalog whose first record holds a hole of NUL bytes in its second line, up to 0-based
+  // offset `offset`, and whose other records are `tail`; returns the 0-based offset where `tail`
+  // begins, or -1 where the file system makes no sparse files.
+  int64_t openSparse(int64_t offset, std::string_view tail) {
+    const auto path = directory.write("VELMAR.DAT", "HOLE\r\nx");
     std::error_code error;
     std::filesystem::resize_file(path, static_cast<std::uintmax_t>(offset), error);
-    if (error) return false;
-    std::ofstream(path, std::ios::binary | std::ios::app) << tail;
+    if (error) return -1;
+    // Lines after the hole, so that strides near the tail's start find their line starts there.
+    std::string rest = "\r\n";
+    for (int i = 0; i < 20; ++i) rest += std::string(48, '.') + "\r\n";
+    rest += "'PA\r\n";
+    std::ofstream(path, std::ios::binary | std::ios::app) << rest << tail;
     openForReading("VELMAR.DAT");
     fileLength = fileSize();
-    return true;
+    return offset + static_cast<int64_t>(rest.size());
   }
 
   // Record `number` (from 1) of the catalog is the current record and stands in the form.
@@ -125,7 +135,7 @@ class NavigationTest : public DataFileTest {
   }
 };
 
-TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
+TEST_F(NavigationTest, ArrowKeysLandOnTheRecordsTheRulesName) {
   struct Case {
     const char* name;
     Catalog catalog;
@@ -134,7 +144,8 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
     int beeps;
     int next;  // record number Next shows after that: where the file was left
   };
-  // Line 1 of the current record plus the marker line in front of it: `together` characters.
+  // Line 1 of record 3 plus the marker line in front of it: `together` characters, so that the
+  // first stride back from record 3 ends around that marker line.
   const auto longLineOne = [](int together, bool last) {
     std::vector<RecordShape> shapes = {{"REC0001", 300},
                                        {"REC0002", 300, "'PA" + std::string(together - 103, '-')},
@@ -148,13 +159,13 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
       //   catalog, keys, shown, beeps, next
       {"up shows the first record",
        uniform(5, 300), {right, right, right, up}, 1, 0, 2},
-      {"left on the first record with a line 1 of 7 characters only beeps",
+      {"left on the first record only beeps",
        uniform(5, 300), {left}, 1, 1, 2},
-      {"left on the first record with a longer line 1 reads it again and beeps",
+      {"left on the first record with a longer line 1 only beeps",
        catalogOfShapes({{"REC00001", 300}, {"REC0002", 300}}), {left}, 1, 1, 2},
-      {"left on the second record after a short first record",
+      {"left on the second record after a short first record: the first, with a beep",
        uniform(3, 100), {right, left}, 1, 1, 2},
-      {"left on the second record after a long first record",
+      {"left on the second record after a long first record: the first, with a beep",
        catalogOfShapes({{"REC0001", 1000}, {"REC0002", 300}, {"REC0003", 300}}), {right, left},
        1, 1, 2},
       {"left on the second record when the first shares its name",
@@ -163,36 +174,39 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
       {"Z A B B2: left on B2 passes B and shows A",
        catalogOfShapes({{"ZZZZZZZ", 300}, {"AAAAAAA", 300}, {"BBBBBBB", 300}, {"BBBBBBB", 300}}),
        {right, right, right, left}, 2, 0, 3},
+      {"left past a run that shares the name reaches the first record: a beep",
+       catalogOfShapes({{"AAAAAAA", 300}, {"BBBBBBB", 100}, {"BBBBBBB", 900}, {"BBBBBBB", 50}}),
+       {down, left}, 1, 1, 2},
       {"300-byte records: left twice steps back twice",
        uniform(6, 300), {right, right, right, right, left, left}, 3, 0, 4},
       {"125-byte records: left steps back one record",
        uniform(10, 125), {right, right, right, right, right, left}, 5, 0, 6},
+      {"125-byte records: down shows the last record",
+       uniform(10, 125), {down}, 10, 0, 1},
       {"125-byte records: left on the last record",
-       uniform(10, 125), {down, right, right, right, left}, 9, 0, 10},
-      {"125-byte records: down shows the fourth record from the end",
-       uniform(10, 125), {down}, 7, 0, 8},
-      {"190-byte records: left lands two records back",
-       uniform(8, 190), {right, right, right, right, left}, 3, 0, 4},
-      {"185-byte records: the stride ends on the LF in front of a marker line",
-       uniform(8, 185), {right, right, right, right, left}, 3, 0, 4},
+       uniform(10, 125), {down, left}, 9, 0, 10},
+      {"190-byte records: left steps back one record",
+       uniform(8, 190), {right, right, right, right, left}, 4, 0, 5},
+      {"185-byte records: a stride ends on the LF in front of a marker line",
+       uniform(8, 185), {right, right, right, right, left}, 4, 0, 5},
       {"590-byte records: down shows the last record",
        uniform(5, 590), {down}, 5, 0, 1},
-      {"600-byte records: down shows the first record without beep",
-       uniform(5, 600), {down}, 1, 0, 2},
-      {"a file of 450 bytes: down shows the first record with a beep",
-       uniform(3, 150), {right, right, down}, 1, 1, 2},
-      {"a file of 600 bytes: down shows the first record with a beep",
-       uniform(2, 300), {down}, 1, 1, 2},
-      {"a file of 601 bytes: down reads from byte 1 to the first marker line",
-       catalogOfShapes({{"REC0001", 300}, {"REC0002", 301}}), {down}, 2, 0, 1},
-      {"line 1 and marker in front hold 195: left shows the record after",
-       longLineOne(195, false), {right, right, left}, 4, 0, 1},
-      {"line 1 and marker in front hold 197: left shows the record after",
-       longLineOne(197, false), {right, right, left}, 4, 0, 1},
-      {"195 on the last record: left shows the first record without beep",
-       longLineOne(195, true), {right, right, left}, 1, 0, 2},
-      {"196: the marker line is read whole and left goes on back",
+      {"600-byte records: down shows the last record",
+       uniform(5, 600), {down}, 5, 0, 1},
+      {"a last record of 3000 bytes",
+       catalogOfShapes({{"REC0001", 300}, {"REC0002", 300}, {"REC0003", 3000}}), {down}, 3, 0, 1},
+      {"a file of 450 bytes: down shows the last record, without beep",
+       uniform(3, 150), {down}, 3, 0, 1},
+      {"a file of one record: down shows it, without beep",
+       uniform(1, 300), {down}, 1, 0, 1},
+      {"line 1 and marker in front hold 195: left shows the record before",
+       longLineOne(195, false), {right, right, left}, 2, 0, 3},
+      {"196: left shows the record before",
        longLineOne(196, false), {right, right, left}, 2, 0, 3},
+      {"197: left shows the record before",
+       longLineOne(197, false), {right, right, left}, 2, 0, 3},
+      {"195 on the last record: left shows the record before",
+       longLineOne(195, true), {down, left}, 2, 0, 3},
       {"CR-only line ends: left and down as with CR LF",
        uniform(6, 300, "\r"), {right, right, right, left, down}, 6, 0, 1},
       {"LF line ends: left and down as with CR LF",
@@ -213,19 +227,73 @@ TEST_F(NavigationTest, ArrowKeysLandWhereTheStridesLead) {
   }
 }
 
-// The empty record between two marker lines keeps recordPosition at 10, behind line 1 of the first
-// record, while the file stands behind the empty record.
-TEST_F(NavigationTest, LeftThatOnlyBeepsChangesNothing) {
-  const std::string bytes = "REC0001\r\nlib\r\n'PA\r\n'PA\r\nREC0003\r\n'PA\r\n";
-  run(bytes, {right});
-  ASSERT_EQ(recordPosition, 10);
+// Layouts where the line starts that a stride back lands among depend on bytes far before it.
+TEST_F(NavigationTest, StridesFindTheRecordBoundariesThatReadingFromTheStartFinds) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> keys;
+    std::string shown;  // image name after the keys
+    int beeps;
+    std::string next;  // image name Next shows after that
+  };
+  const std::string pairs = [] {
+    std::string run;
+    for (int i = 0; i < 150; ++i) run += "\n\r";
+    return run;
+  }();
+  const std::string nuls(300, '\0');
+  const std::string first = catalogOf({{"A"}});
+  // A marker line, then records C and D; only where a line begins there does it close B.
+  const std::string after = "'PA\r\n" + catalogOf({{"C"}, {"D"}});
+  // clang-format off
+  const Case cases[] = {
+      // what happens
+      //   bytes, keys, shown, beeps, next
+      {"no marker line after the last record",
+       catalogOf({{"A"}, {"B"}}) + "C\r\nlib\r\n", {down}, "C", 0, "A"},
+      {"a 0x1A after the last marker line ends the data",
+       catalogOf({{"A"}, {"B"}}) + "\x1A" + catalogOf({{"JUNK"}}), {down}, "B", 0, "A"},
+      {"a 0x1A ends the last record",
+       catalogOf({{"A"}, {"B"}}) + "C\r\n\x1A", {down}, "C", 0, "A"},
+      {"LF CR pairs after a text LF are text: the marker text after them is no marker line",
+       first + "B\r\nx" + pairs + after, {down, left}, "B", 0, "D"},
+      {"LF CR pairs after a line end are line ends: the marker line closes B",
+       first + "B\r\nx\r" + pairs + after, {down, left}, "C", 0, "D"},
+      {"and left again from there",
+       first + "B\r\nx\r" + pairs + after, {down, left, left}, "B", 0, "C"},
+      {"NULs between a text LF and a CR do not count: the CR is text",
+       first + "B\r\nx\n" + nuls + "\r" + after, {down, left}, "B", 0, "D"},
+      {"NULs before a CR after text: the CR ends the line",
+       first + "B\r\nx" + nuls + "\r" + after, {down, left}, "C", 0, "D"},
+      {"marker lines only: down shows the last empty record",
+       "'PA\r\n'PA\r\n'PA\r\n", {down, left}, "", 1, ""},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.bytes, c.keys), keysRanOut);
+    EXPECT_EQ(currentRecord.imageName, c.shown);
+    EXPECT_EQ(beepCount(), c.beeps);
+    EXPECT_EQ(toneCount(), 0) << "no error";
+    std::vector<std::string> thenNext = c.keys;
+    thenNext.push_back(right);
+    run(c.bytes, thenNext);
+    EXPECT_EQ(currentRecord.imageName, c.next);
+  }
+}
+
+// A Previous that only beeps leaves the form, the file position and seekTarget as they were.
+TEST_F(NavigationTest, LeftOnTheFirstRecordOnlyBeeps) {
+  const std::string bytes = catalogOf({{"A LONGER FIRST IMAGE NAME", "lib"}, {"REC0002"}});
+  run(bytes, {});
   const std::vector<Cell> before(&console.cells[0][0], &console.cells[0][0] + 25 * 80);
-  run(bytes, {right, left});
+  run(bytes, {left});
   EXPECT_EQ(beepCount(), 1);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
   EXPECT_EQ(seekTarget, 0);
-  run(bytes, {right, left, right});
-  EXPECT_EQ(currentRecord.imageName, "REC0003") << "the file position stayed";
+  run(bytes, {left, right});
+  EXPECT_EQ(currentRecord.imageName, "REC0002") << "the file position stayed";
 }
 
 TEST_F(NavigationTest, FailuresGoToTheErrorHandlerAndTheLoopCarriesOn) {
@@ -233,308 +301,318 @@ TEST_F(NavigationTest, FailuresGoToTheErrorHandlerAndTheLoopCarriesOn) {
     const char* name;
     std::string bytes;
     std::vector<std::string> keys;
-    bool message;  // the error message stands on row 25 when the keys run out
     int beeps;
     int errors;             // failures reported, two tones each
     std::string imageName;  // the record in the form at the end
   };
-  const Catalog unterminated = catalogOfShapes({{"REC0001", 100}, {"REC0002", 700}});
-  const std::string withoutLastMarker = unterminated.bytes.substr(0, unterminated.bytes.size() - 5);
-  const std::string longLineOne = catalogOf({{"REC0001"}}) + std::string(250, 'L') + "\r\nlib\r\n";
   const std::string hugeLine = std::string(30000, 'x') + "\r\n";
+  const std::string overLimit = catalogOf({{"REC0001"}}) + "REC0002\r\n" + std::string(40000, 'x') +
+                                "\r\n'PA\r\n" + catalogOf({{"REC0003"}});
   std::string markersOnly;
   for (int i = 0; i < 300; ++i) markersOnly += "'PA\r\n";
-  // LFs are text where a CR stands among the first bytes: the file is one long line.
-  std::string lineFeedsAsText;
-  for (int i = 1; i <= 40; ++i) lineFeedsAsText += recordName(i) + "\nlibrary\n'PA\n";
-  lineFeedsAsText += "\r";
   // clang-format off
   const Case cases[] = {
       // what happens
-      //   bytes, keys, message, beeps, errors, image name
+      //   bytes, keys, beeps, errors, image name
       {"empty file: left only beeps",
-       "", {"k", left}, false, 1, 1, ""},
+       "", {"k", left}, 1, 1, ""},
       {"empty file: up fails in the reader",
-       "", {"k", up}, true, 0, 2, ""},
-      {"empty file: down fails before its beep",
-       "", {"k", down}, true, 0, 2, ""},
-      {"no last marker: down runs into the end",
-       withoutLastMarker, {down}, true, 0, 1, ""},
-      {"no last marker: then next starts again at the first record",
-       withoutLastMarker, {down, "k", right}, false, 0, 1, "REC0001"},
-      {"no last marker: left from a long line 1 runs into the end",
-       longLineOne, {right, left}, true, 0, 1, ""},
-      {"marker lines only: left beeps, down reads empty records",
-       markersOnly, {left, down, left, right, up}, false, 2, 0, ""},
-      {"marker lines only, short file: down beeps",
-       "'PA\r\n'PA\r\n", {down}, false, 1, 0, ""},
-      {"one huge line: up shows it again",
-       hugeLine, {up}, false, 0, 0, hugeLine.substr(0, 30000)},
-      {"one huge line: left runs into the end",
-       hugeLine, {left}, true, 0, 1, ""},
-      {"one huge line: down runs into the end",
-       hugeLine, {down}, true, 0, 1, ""},
-      {"LFs as text, short: left reads the one line again and beeps",
-       "A\nlib\n'PA\nB\r", {left}, false, 1, 0, "A\nlib\n'PA\nB"},
-      {"LFs as text, long: left runs into the end",
-       lineFeedsAsText, {left}, true, 0, 1, ""},
-      {"LFs as text, long: down runs into the end",
-       lineFeedsAsText, {down}, true, 0, 1, ""},
+       "", {"k", up}, 0, 2, ""},
+      {"empty file: down fails in the reader",
+       "", {"k", down}, 0, 2, ""},
+      {"a line over the text limit: left onto its record fails there",
+       overLimit, {down, left}, 0, 1, "REC0002"},
+      {"and that record is current: left from it shows the first record",
+       overLimit, {down, left, "k", left}, 1, 1, "REC0001"},
+      {"marker lines only: left beeps, down reads the last empty record",
+       markersOnly, {left, down, left, right, up}, 2, 0, ""},
+      {"one huge line: down shows it",
+       hugeLine, {down}, 0, 0, hugeLine.substr(0, 30000)},
   };
   // clang-format on
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(run(c.bytes, c.keys), keysRanOut);
-    EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()) == dataFileMessage, c.message);
     EXPECT_EQ(beepCount(), c.beeps);
     EXPECT_EQ(toneCount(), 2 * c.errors);
     EXPECT_EQ(currentRecord.imageName, c.imageName);
   }
 }
 
-TEST_F(NavigationTest, ReadErrorsAreReadPastTheEnd) {
-  open(catalogOf({{"REC0001"}}) + std::string(700, 'x') + "\r\n");
+TEST_F(NavigationTest, LastOnAnEmptyCatalogReadsPastTheEnd) {
+  open("");
   try {
     showLastRecord();
     ADD_FAILURE() << "no error";
   } catch (const RunError& error) {
     EXPECT_EQ(error.errorCode, errors::readPastEnd);
   }
-  EXPECT_EQ(currentRecord.imageName, "") << "the record is already empty";
 }
 
-// The catalog's reading rules written out over the bytes themselves, with whole-number positions:
-// the model the navigation is checked against.
+// ---------------------------------------------------------------------------------------------
+// The rules as a model: the records are what reading from byte 1 gives, and each action names one
+// of them.
+
+struct ModelRecord {
+  int64_t start;  // 0-based
+  int64_t end;    // after its marker line, or the end of the data
+  bool closed;    // a marker line ends it
+  std::vector<std::string> lines;
+};
+
 struct CatalogModel {
-  explicit CatalogModel(const std::string& catalogBytes) : bytes(catalogBytes) {}
-
-  const std::string& bytes;
-  std::size_t at = 0;  // 0-based index of the next byte
-  std::string imageName;
-  int64_t recordPosition = 0;
-  int beeps = 0;
-  bool failed = false;  // a read past the end
-
-  bool atEnd() const { return at >= bytes.size(); }
-
-  // A CR ends a line and takes an LF behind it along; an LF, and a CR right after an LF, are text.
-  std::string line() {
-    std::string text;
-    bool afterLineFeed = false;
-    while (at < bytes.size()) {
-      const char c = bytes[at++];
-      if (c == '\r' && !afterLineFeed) {
-        if (at < bytes.size() && bytes[at] == '\n') ++at;
-        break;
+  explicit CatalogModel(const std::string& bytes) : bytes(bytes) {
+    const std::string_view sample = std::string_view(bytes).substr(0, 4096);
+    lineFeedEnds =
+        sample.find('\n') != std::string_view::npos && sample.find('\r') == std::string_view::npos;
+    end = std::min(bytes.find('\x1A'), bytes.size());
+    std::size_t at = 0;
+    while (at < end) {
+      ModelRecord record{static_cast<int64_t>(at), 0, false, {}};
+      while (at < end && !record.closed) {
+        record.lines.push_back(line(at));
+        record.closed = isMarkerLine(record.lines.back());
       }
-      text += c;
-      afterLineFeed = c == '\n';
+      record.end = static_cast<int64_t>(at);
+      records.push_back(std::move(record));
     }
+  }
+
+  // One line from `at` as readLine splits it.
+  std::string line(std::size_t& at) const {
+    std::string text;
+    bool afterLineFeed = false, carriageReturnHeld = false;
+    while (at < end) {
+      const char c = bytes[at++];
+      if (lineFeedEnds) {
+        if (c == '\n') return text;
+        if (c == '\0') continue;
+        if (carriageReturnHeld) text += '\r';
+        carriageReturnHeld = c == '\r';
+        if (!carriageReturnHeld) text += c;
+        continue;
+      }
+      if (c == '\r' && !afterLineFeed) {
+        if (at < end && bytes[at] == '\n') ++at;
+        return text;
+      }
+      if (c == '\0') continue;
+      afterLineFeed = c == '\n';
+      text += c;
+    }
+    if (carriageReturnHeld) text += '\r';
     return text;
   }
 
-  static bool marker(const std::string& text) {
-    return text.size() >= 3 && text[0] == '\'' && (text[1] == 'P' || text[1] == 'p') &&
-           (text[2] == 'A' || text[2] == 'a');
+  std::string imageName(std::size_t record) const {
+    const auto& lines = records[record].lines;
+    return lines.empty() || isMarkerLine(lines[0]) ? "" : lines[0];
   }
 
-  void readRecord() {
-    if (atEnd()) at = 0;
-    if (atEnd()) {
-      failed = true;
-      return;
-    }
-    for (int number = 1;; ++number) {
-      const std::string text = line();
-      if (marker(text)) return;
-      if (number == 1) {
-        recordPosition = static_cast<int64_t>(at) + 1;
-        imageName = text;
+  std::size_t count() const { return records.size(); }
+  std::size_t next(std::size_t current) const { return (current + 1) % count(); }
+  std::size_t last() const { return count() - 1; }
+
+  // The record Previous shows, and whether it beeps.
+  std::pair<std::size_t, bool> previous(std::size_t current) const {
+    if (current == 0) return {0, true};
+    for (std::size_t i = current - 1; i > 0; --i)
+      if (imageName(i) != imageName(current)) return {i, false};
+    return {0, true};
+  }
+
+  // The record a search for upper-case `text` shows, from `current` on round to it again; none
+  // when no record closed by a marker line holds it.
+  std::optional<std::size_t> find(std::size_t current, const std::string& text) const {
+    for (std::size_t k = 1; k <= count(); ++k) {
+      const std::size_t i = (current + k) % count();
+      if (!records[i].closed) continue;
+      for (const auto& l : records[i].lines) {
+        std::string upper = l;
+        for (char& c : upper) c = upperCase(c);
+        if (!l.empty() && upper.find(text) != std::string::npos) return i;
       }
-      if (atEnd()) return;
     }
+    return std::nullopt;
   }
 
-  // Goes back 200 bytes from `target` and reads the record after the next marker line there, or
-  // the first record when that is before the start.
-  void stepBack(int64_t& target) {
-    imageName.clear();
-    target -= 200;
-    if (target <= 0) {
-      at = 0;
-      readRecord();
-      if (!failed) ++beeps;
-      return;
-    }
-    at = static_cast<std::size_t>(target - 1);
-    for (;;) {
-      if (atEnd()) {
-        failed = true;
-        return;
-      }
-      if (marker(line())) break;
-    }
-    readRecord();
-  }
-
-  void previous() {
-    if (recordPosition <= 10) {
-      ++beeps;
-      return;
-    }
-    int64_t target = recordPosition;
-    const std::string saved = imageName;
-    do stepBack(target);
-    while (!failed && imageName == saved && target > 0);
-  }
-
-  void last() {
-    int64_t target = static_cast<int64_t>(bytes.size()) - 400;
-    stepBack(target);
-  }
+  const std::string& bytes;
+  bool lineFeedEnds = false;
+  std::size_t end = 0;
+  std::vector<ModelRecord> records;
 };
 
-// Random catalogs: records of 1 to 14 lines, lines of 0 to 80 characters and now and then of
-// several hundred, names from a small set so that neighbours share them, apostrophes and P and A
-// in the text so that tails of lines can look like marker lines, CR or CR LF line ends, and now
-// and then no marker line at the end.
+// Random catalogs: records of 0 to 2,000 bytes of words, names from a small set so that
+// neighbours share them, lone CRs and LFs, LF CR runs, NULs, text that looks like marker lines,
+// CR, CR LF or LF line ends, now and then no marker line at the end or a 0x1A there.
 std::string randomCatalog(std::mt19937& random) {
   const auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
   static constexpr std::string_view names[] = {"IMG0001", "IMG0001", "IMG0002",
                                                "X",       "",        "A LONGER IMAGE NAME"};
-  static constexpr std::string_view letters = "abcdefghij PA'pa";
-  const std::string_view lineEnd = pick(0, 4) == 0 ? "\r" : "\r\n";
-  const int recordCount = pick(2, 25);
+  static const std::string_view pieces[] = {"harbour", "PA",       "'pa",      "'",      " ",
+                                            "Lantern", "\n",       "\r",       "\0"sv,   "\n\r",
+                                            "ab",      "\n\r\n\r", "\0\0\r"sv, "x\n\0"sv};
+  const bool lineFeeds = pick(0, 3) == 0;
+  const std::string_view lineEnd =
+      lineFeeds ? (pick(0, 1) ? "\n" : "\r\n") : (pick(0, 3) == 0 ? "\r" : "\r\n");
+  const int recordCount = pick(0, 30);
   std::string bytes;
   for (int r = 0; r < recordCount; ++r) {
-    bytes += names[pick(0, std::size(names) - 1)];
-    bytes += lineEnd;
-    const int lineCount = pick(0, 13);
-    for (int l = 0; l < lineCount; ++l) {
-      const int length = pick(0, 9) == 0 ? pick(150, 450) : pick(0, 80);
-      bytes += 'd';
-      for (int i = 0; i < length; ++i) bytes += letters[pick(0, letters.size() - 1)];
-      bytes += lineEnd;
+    const int size = pick(0, 2000);
+    std::string record = std::string(names[pick(0, std::size(names) - 1)]) + std::string(lineEnd);
+    while (static_cast<int>(record.size()) < size) {
+      const int words = pick(0, 12);
+      for (int w = 0; w < words; ++w) record += pieces[pick(0, std::size(pieces) - 1)];
+      record += lineEnd;
     }
-    const bool lastRecord = r + 1 == recordCount;
-    if (lastRecord && pick(0, 9) == 0) break;
-    bytes += pick(0, 1) ? "'PA" : "'pa";
-    bytes += std::string(static_cast<std::size_t>(pick(0, 3) == 0 ? pick(1, 20) : 0), '-');
+    bytes += record;
+    if (r + 1 == recordCount && pick(0, 4) == 0) break;
+    bytes += pick(0, 1) ? "'PA" : "'pa -";
     bytes += lineEnd;
   }
+  if (lineFeeds) {
+    // Line ends are LF where the first 4 KiB hold no CR.
+    std::string head = bytes.substr(0, 4096);
+    head.erase(std::remove(head.begin(), head.end(), '\r'), head.end());
+    bytes = head + bytes.substr(std::min<std::size_t>(bytes.size(), 4096));
+  }
+  if (pick(0, 5) == 0) bytes += '\x1A';
   return bytes;
 }
 
-TEST_F(NavigationTest, PreviousAndLastAgreeWithTheModelOnRandomCatalogs) {
-  std::mt19937 random(20240611);
-  int failures = 0;
-  for (int round = 0; round < 300 && failures == 0; ++round) {
+TEST_F(NavigationTest, EveryMoveAndSearchLandsWhereTheModelSaysOnRandomCatalogs) {
+  std::mt19937 random(20241224);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  for (int round = 0; round < 400 && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random);
-    SCOPED_TRACE("round " + std::to_string(round) + ", catalog:\n" + bytes);
+    const CatalogModel model(bytes);
+    if (model.count() == 0) continue;
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(bytes.size()) +
+                 " bytes, " + std::to_string(model.count()) + " records");
     resetProgramState();
-    open(bytes);
-    CatalogModel model{bytes};
-
-    // The implementation and the model step through the same states and must agree after each.
-    const auto compare = [&](const char* step, bool failed) {
-      SCOPED_TRACE(step);
-      EXPECT_EQ(failed, model.failed);
-      EXPECT_EQ(beepCount(), model.beeps);
-      if (!failed && !model.failed) {
-        EXPECT_EQ(currentRecord.imageName, model.imageName);
-        EXPECT_EQ(recordPosition, model.recordPosition);
-        EXPECT_EQ(tellPosition(), static_cast<int64_t>(model.at) + 1);
+    directory.write("VELMAR.DAT", bytes);
+    startUp();
+    std::size_t current = 0;
+    int beeps = 0;
+    int tones = 0;
+    for (int step = 0; step < 25 && !HasFailure(); ++step) {
+      std::string action;
+      switch (pick(0, 6)) {
+        case 0:
+          action = "next";
+          showNextRecord();
+          current = model.next(current);
+          break;
+        case 1:
+          action = "first";
+          showFirstRecord();
+          current = 0;
+          break;
+        case 2:
+          action = "last";
+          showLastRecord();
+          current = model.last();
+          break;
+        case 3:
+        case 4: {
+          action = "previous";
+          showPreviousRecord();
+          const auto [shown, beep] = model.previous(current);
+          current = shown;
+          beeps += beep;
+          break;
+        }
+        default: {
+          // A word of the catalog's, or a piece of one of its records.
+          const ModelRecord& record =
+              model.records[static_cast<std::size_t>(pick(0, static_cast<int>(model.count()) - 1))];
+          const std::string& line = record.lines[static_cast<std::size_t>(
+              pick(0, static_cast<int>(record.lines.size()) - 1))];
+          std::string text =
+              pick(0, 3) == 0 || line.empty()
+                  ? std::string(pick(0, 1) ? "HARBOUR" : "'PA")
+                  : line.substr(
+                        static_cast<std::size_t>(pick(0, static_cast<int>(line.size()) - 1)),
+                        static_cast<std::size_t>(pick(1, 5)));
+          text.erase(std::remove_if(text.begin(), text.end(),
+                                    [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
+                     text.end());
+          if (text.empty()) text = "'";
+          for (char& c : text) c = upperCase(c);
+          action = "find " + text;
+          searchText = text;
+          console.keys.push_back(" ");  // for a Not Found message
+          findNextRecord();
+          const auto found = model.find(current, text);
+          current = found.value_or(0);
+          if (!found) tones += 2;
+          console.keys.clear();
+          break;
+        }
       }
-      if (::testing::Test::HasFailure()) ++failures;
-      return !failed && !model.failed;
-    };
-    const auto act = [&](void (*action)()) {
-      try {
-        action();
-        return false;
-      } catch (const RunError& error) {
-        EXPECT_EQ(error.errorCode, errors::readPastEnd);
-        return true;
-      }
-    };
-
-    // Every record as the current one, then Previous up to three times in a row.
-    std::vector<std::size_t> starts;
-    model.at = 0;
-    do {
-      starts.push_back(model.at);
-      model.readRecord();
-    } while (!model.atEnd());
-    for (const std::size_t start : starts) {
-      seekPosition(static_cast<int64_t>(start) + 1);
-      clearRecord();
-      readRecord();
-      model.at = start;
-      model.imageName.clear();
-      model.readRecord();
-      if (!compare("reading the record", false)) break;
-      for (int step = 0; step < 3; ++step) {
-        const bool failed = act(showPreviousRecord);
-        model.previous();
-        if (!compare("previous", failed)) break;
-      }
-      if (failures > 0) break;
+      SCOPED_TRACE("step " + std::to_string(step) + ": " + action);
+      const ModelRecord& expected = model.records[current];
+      EXPECT_EQ(recordStart, expected.start + 1);
+      EXPECT_EQ(tellPosition(), expected.end + 1) << "the file stands behind the record";
+      EXPECT_EQ(currentRecord.imageName, model.imageName(current));
+      EXPECT_EQ(beepCount(), beeps);
+      EXPECT_EQ(toneCount(), tones);
     }
-
-    model.failed = false;
-    const bool failed = act(showLastRecord);
-    model.last();
-    compare("last", failed);
     closeFile();
   }
 }
 
-// Past 16 MiB positions stay whole numbers: Previous from there strides as it does at the start.
-TEST_F(NavigationTest, PositionsPast16MebibytesAreExact) {
-  constexpr int64_t tail = int64_t{1} << 24;
-  const Catalog records = catalogOfShapes({{"REC0001", 300},
-                                           {"REC0002", 300, "'PA" + std::string(92, '-')},
-                                           {std::string(100, 'L'), 300},
-                                           {"REC0004", 300}});
-  if (!openSparse(tail, records.bytes)) GTEST_SKIP() << "no sparse files here";
-  seekPosition(tail + 600 + 1);
-  readRecord();
-  EXPECT_EQ(recordPosition, tail + 703);
-  showPreviousRecord();
-  expectShown(records, 4);
-  EXPECT_EQ(beepCount(), 0);
-}
+// ---------------------------------------------------------------------------------------------
+// Far into a large file
 
-// Beyond 4 GiB single precision holds only multiples of 512 and a stride of 200 rounds away;
-// Previous must still make its way back through records of the same name.
-TEST_F(NavigationTest, PreviousFinishesBeyondFourGibibytes) {
-  constexpr int64_t tail = (int64_t{1} << 32) + (int64_t{1} << 20);
-  const Catalog records = catalogOfShapes({{"PREVIOU", 1000},
-                                           {"OTHERNM", 1000},
-                                           {"SAMENAM", 1000},
-                                           {"SAMENAM", 1000},
-                                           {"SAMENAM", 1000},
-                                           {"SAMENAM", 1000}});
-  if (!openSparse(tail, records.bytes)) GTEST_SKIP() << "no sparse files here";
-  const auto readFifth = [&] {
-    seekPosition(tail + 4000 + 1);
-    clearRecord();
-    readRecord();
+// The same records after a hole of several GiB: every move lands on the same record as in the
+// small file, and Previous and Last read only around it.
+TEST_F(NavigationTest, ACatalogBeyondFourGibibytesLandsWhereASmallOneDoes) {
+  std::mt19937 random(5);
+  std::vector<RecordShape> shapes;
+  for (int i = 1; i <= 60; ++i)
+    shapes.push_back({i % 4 == 0 ? recordName(i - 1) : recordName(i),
+                      std::uniform_int_distribution<int>(40, 900)(random)});
+  const Catalog records = catalogOfShapes(shapes);
+
+  // The moves as record starts relative to the catalog's first byte, with the image names. They
+  // stay clear of the first record, which holds the hole.
+  const auto walk = [&](int64_t offset) {
+    std::vector<std::pair<int64_t, std::string>> seen;
+    const auto note = [&] { seen.emplace_back(recordStart - 1 - offset, currentRecord.imageName); };
+    showLastRecord();
+    note();
+    for (int i = 0; i < 16; ++i) {
+      if (i % 5 == 3)
+        showNextRecord();
+      else
+        showPreviousRecord();
+      note();
+    }
+    showLastRecord();
+    note();
+    searchText = "REC0055";
+    seekPosition(offset + 1);
+    findNextRecord();
+    note();
+    return seen;
   };
-
-  readFifth();
-  EXPECT_EQ(currentRecord.libraryName, records.libraries[4]);
-  const int64_t start = recordPosition;
-  seekTarget = start;
-  stepBack();
-  ASSERT_LT(seekTarget, start) << "a stride always moves back";
-
-  readFifth();
-  showPreviousRecord();
-  expectShown(records, 2);
-  EXPECT_EQ(beepCount(), 0);
+  open(records.bytes);
+  const auto small = walk(0);
+  EXPECT_EQ(small.back().second, "REC0055");
+  EXPECT_EQ(beepCount(), 0) << "the walk stays clear of the first record";
+  closeFile();
+  for (const int64_t hole : {int64_t{3} << 30, (int64_t{1} << 32) + 12345}) {
+    SCOPED_TRACE(hole);
+    const int64_t offset = openSparse(hole, records.bytes);
+    if (offset < 0) GTEST_SKIP() << "no sparse files here";
+    EXPECT_EQ(walk(offset), small);
+    closeFile();
+  }
 }
 
 }  // namespace

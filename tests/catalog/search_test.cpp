@@ -156,11 +156,10 @@ TEST_F(SearchTest, NotFoundPlaysTwoTonesWaitsForAKeyAndShowsTheFirstRecord) {
   };
   const Case cases[] = {
       {"text nowhere", catalogOf({{"IMG01"}, {"IMG02"}, {"IMG03"}}), 0},
-      {"only in the current record", catalogOf({{"IMG01", "needle"}, {"IMG02"}, {"IMG03"}}), 0},
-      {"only in the first record, searched from the second",
-       catalogOf({{"IMG01", "needle"}, {"IMG02"}, {"IMG03"}}), 1},
+      {"text nowhere, from the last record", catalogOf({{"IMG01"}, {"IMG02"}}), 1},
       {"after the last marker line", catalogOf({{"IMG01"}, {"IMG02"}}) + "IMG03\r\nneedle\r\n", 0},
-      {"from the last record: nothing is read", catalogOf({{"IMG01", "needle"}, {"IMG02"}}), 1},
+      {"after the last marker line, from the record there",
+       catalogOf({{"IMG01"}, {"IMG02"}}) + "IMG03\r\nneedle\r\n", 2},
       {"behind a 0x1A", catalogOf({{"IMG01"}, {"IMG02"}}) + "\x1A" + catalogOf({{"needle"}}), 0},
   };
   for (const auto& c : cases) {
@@ -178,6 +177,41 @@ TEST_F(SearchTest, NotFoundPlaysTwoTonesWaitsForAKeyAndShowsTheFirstRecord) {
     EXPECT_EQ(currentRecord.imageName, "IMG01");
     EXPECT_EQ(shownImageName(), "IMG01     ");
     EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find("IMG02")) + 1);
+  }
+}
+
+TEST_F(SearchTest, AtTheEndOfTheDataTheSearchGoesOnFromTheFirstRecord) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int nextsFirst;     // Next actions before the search
+    const char* found;  // image name of the record found
+    const char* next;   // the line after its marker line
+  };
+  const std::string fourRecords =
+      catalogOf({{"IMG01", "needle"}, {"IMG02"}, {"IMG03", "NEEDLE"}, {"IMG04"}});
+  const Case cases[] = {
+      {"the first record, before the current one that holds it too", fourRecords, 2, "IMG01",
+       "IMG02"},
+      {"the first record, from the last", fourRecords, 3, "IMG01", "IMG02"},
+      {"the current record itself when no other holds it",
+       catalogOf({{"IMG01"}, {"IMG02", "needle"}, {"IMG03"}}), 1, "IMG02", "IMG03"},
+      {"the first record, from a last record without a marker line",
+       catalogOf({{"IMG01", "needle"}, {"IMG02"}}) + "IMG03\r\n", 2, "IMG01", "IMG02"},
+      {"a hit in the marker line of the record before the current one",
+       "IMG01\r\n'PA needle\r\nIMG02\r\n'PA\r\nIMG03\r\n'PA\r\n", 2, "IMG01", "IMG02"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    start(c.bytes);
+    for (int i = 0; i < c.nextsFirst; ++i) showNextRecord();
+    find("needle");
+    EXPECT_TRUE(console.sounds.empty());
+    EXPECT_EQ(currentRecord.imageName, c.found);
+    EXPECT_EQ(shownImageName().substr(0, 5), c.found);
+    EXPECT_EQ(recordStart, static_cast<int64_t>(c.bytes.find(c.found)) + 1);
+    EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find(c.next)) + 1);
   }
 }
 
@@ -210,16 +244,12 @@ TEST_F(SearchTest, FindNextGoesOnFromTheRecordFoundWithTheSameText) {
   start(catalogOf({{"IMG01"}, {"IMG02", "needle"}, {"IMG03"}, {"IMG04", "a NEEDLE"}, {"IMG05"}}));
   find("needle");
   EXPECT_EQ(currentRecord.imageName, "IMG02");
-  queueKeys({" "});
   findNextRecord();
   EXPECT_EQ(currentRecord.imageName, "IMG04");
+  findNextRecord();
+  EXPECT_EQ(currentRecord.imageName, "IMG02") << "round from the first record again";
   EXPECT_TRUE(console.sounds.empty());
-  findNextRecord();
-  EXPECT_EQ(console.sounds, notFoundTones);
-  EXPECT_EQ(currentRecord.imageName, "IMG01");
-  queueKeys({" "});
-  findNextRecord();
-  EXPECT_EQ(currentRecord.imageName, "IMG02") << "from the first record again";
+  EXPECT_EQ(console.keys.size(), 1u) << "no key was waited for";
 }
 
 TEST_F(SearchTest, AnEmptyEntrySearchesNothingAndFindNextAsksAgain) {
@@ -431,6 +461,7 @@ struct ScanOutcome {
   std::string end;  // "found", "not found" or the error number
   std::vector<std::string> fields;
   int64_t recordPosition;
+  int64_t recordStart;  // where the record found, or the one that failed, began
   int64_t position;
 
   bool operator==(const ScanOutcome&) const = default;
@@ -438,7 +469,7 @@ struct ScanOutcome {
 
 std::ostream& operator<<(std::ostream& out, const ScanOutcome& outcome) {
   out << outcome.end << " at " << outcome.position << ", recordPosition " << outcome.recordPosition
-      << ", fields:";
+      << ", recordStart " << outcome.recordStart << ", fields:";
   for (const auto& field : outcome.fields) out << " [" << field.size() << "]";
   return out;
 }
@@ -450,14 +481,17 @@ ScanOutcome scanFrom(int64_t start, const std::function<ScanEnd()>& scan) {
   currentRecord = before;
   recordPosition = 4242;
   seekPosition(start);
-  ScanOutcome outcome;
+  ScanOutcome outcome{};
   try {
     outcome.end = scan() == ScanEnd::found ? "found" : "not found";
   } catch (const RunError& error) {
     outcome.end = "error " + std::to_string(error.errorCode);
   }
   // The fields are only defined when a record was found, or when a read failed in one.
-  if (outcome.end != "not found") outcome.fields = fieldsOf(currentRecord);
+  if (outcome.end != "not found") {
+    outcome.fields = fieldsOf(currentRecord);
+    outcome.recordStart = recordStart;
+  }
   outcome.recordPosition = recordPosition;
   outcome.position = tellPosition();
   return outcome;
@@ -493,11 +527,21 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
     for (int i = 0; i < 3; ++i)
       starts.push_back(maker.pick(1, static_cast<int>(catalog.bytes.size()) + 1));
     for (const int64_t start : starts) {
-      for (int t = 0; t < 3; ++t) {
+      for (int t = 0; t < 4; ++t) {
         const std::string text = maker.text(catalog.bytes);
+        // Every other scan stops after a last record, as the part of a search after its wrap
+        // does: one of those Next reaches, or the one that holds some byte.
+        const int64_t lastRecord = t % 2 == 0 ? noLastRecord
+                                   : maker.chance(50)
+                                       ? starts[static_cast<std::size_t>(
+                                             maker.pick(0, static_cast<int>(starts.size()) - 1))] -
+                                             1
+                                       : maker.pick(0, static_cast<int>(catalog.bytes.size()));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", start " + std::to_string(start) +
-                     ", text of " + std::to_string(text.size()) + ": " + text);
-        const ScanOutcome expected = scanFrom(start, [&] { return scanLineByLine(text); });
+                     ", last record at " + std::to_string(lastRecord) + ", text of " +
+                     std::to_string(text.size()) + ": " + text);
+        const ScanOutcome expected =
+            scanFrom(start, [&] { return scanLineByLine(text, lastRecord); });
         (expected.end == "found" ? found : expected.end == "not found" ? notFound : failed)++;
         for (const ScanSizes sizes : scanSizes) {
           if (catalog.bytes.size() > 100'000 && sizes.blockBytes < 1000) continue;  // too slow
@@ -506,7 +550,8 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
           for (const ScanVectors vectors : scanVectorKinds) {
             SCOPED_TRACE(vectors == ScanVectors::widest ? "widest vectors" : "narrow vectors");
             scanVectors = vectors;
-            EXPECT_EQ(scanFrom(start, [&] { return scanForText(text, sizes); }), expected);
+            EXPECT_EQ(scanFrom(start, [&] { return scanForText(text, sizes, lastRecord); }),
+                      expected);
           }
           scanVectors = ScanVectors::widest;
         }

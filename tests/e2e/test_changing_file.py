@@ -109,8 +109,9 @@ class ChangingFileTest(unittest.TestCase):
                 if change == "cut to nothing":
                     # Next may still show the record after IMAGE-002 from what the reader holds.
                     del outcomes["Next"]
+                    # First failed in the first record, which is then current: Previous beeps.
                     self.assertEqual(outcomes, {"First": ["error"], "Last": ["error"],
-                                                "Previous": ["error"],
+                                                "Previous": [],
                                                 "Find": ["not found", "error"]})
                 if change == "replaced by another file":  # the program reads the file it opened
                     self.assertEqual(outcomes, {action: [] for action in ACTIONS})

@@ -50,7 +50,7 @@ class SearchTest(unittest.TestCase):
         session.send_text(entry)
         session.send("Enter")
 
-    def test_find_shows_the_record_find_next_the_next_and_then_not_found(self):
+    def test_find_shows_the_record_find_next_the_next_round_and_then_not_found(self):
         session = self.started()
         session.send("F")
         session.wait_for_text(25, 5, FIND_PROMPT)
@@ -77,9 +77,16 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(session.text_at(10, 13, 17), "Poppies in a vase")
         self.assertEqual(session.text_at(14, 7, 12), " " * 12, "the longer record left nothing")
 
+        # At the end of the catalog the search goes on from the first record.
         session.send("N")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        session.wait_for_text(25, 5, MENU)
+        self.assertEqual(session.bells(), 0)
+
+        # A text no record holds: Not Found, then the first record.
+        self.find(session, "tulips")
         session.wait_for_text(25, 5, NOT_FOUND)
-        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-003")
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-002")
         self.assertEqual(session.bells(), 2, "the two tones, each a bell here")
         session.send("x")
         session.wait_for_text(6, 18, "IMAGE-001")
