@@ -154,8 +154,15 @@ class MouseAndWindowTest(unittest.TestCase):
         self.assertEqual(session.text_at(25, 12, 12), "Library 4   ")
         session.send("Enter")
         self.wait_for_image(session, "IMAGE-004")
-        # Find Next Record finds nothing more; the message waits for a press.
+        # Find Next Record goes round to the same record, the only one that holds the text.
         session.send_bytes(harness.click(25, 41))
+        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the menu")
+        self.wait_for_image(session, "IMAGE-004")
+        # A text no record holds: the message waits for a press.
+        session.send_bytes(harness.click(25, 7))
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        session.send_text("tulips")
+        session.send("Enter")
         session.wait_for_text(25, 5, "Not Found.")
         session.send_bytes(harness.sgr_mouse(0, 1, 1))
         session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the menu")
