@@ -15,7 +15,7 @@ all:
 run:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVELMAR_TESTS=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS) --target velmar
-	cd examples && ../$(BUILD)/velmar
+	cd examples && $(abspath $(BUILD))/velmar
 
 # Builds the program and its tests and runs them all (unit tests and the end-to-end tests in
 # tmux). A suite that could not be built fails here with the reason.
