@@ -70,11 +70,14 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
 //
 // Where a stretch of the file holds no NUL, no 0x1A and no CR that follows a text LF, every CR
 // ends a line and takes an LF right after it along, so lines begin exactly after a CR or a CR LF.
+// In a file with LF line ends, where a stretch holds no NUL and no 0x1A, every LF ends a line and
+// lines begin exactly after an LF; the CR that goes with an LF is at the line's end, where no
+// text can begin or end. Either way the line end is one byte, called the line end below.
 // The search text holds no CR, LF or NUL, so it occurs in a line exactly where it occurs in the
 // bytes, letters a to z folded. The block scan therefore searches the bytes whole for the text
-// and for the bytes it cannot follow exactly: a NUL, a 0x1A, an LF before a CR (a CR after a text
-// LF is text), and a run of bytes without CR long enough to hold a line over textLimit. Nothing
-// else is looked at on the way, not even marker lines.
+// and for the bytes it cannot follow exactly: a NUL, a 0x1A, with CR line ends an LF before a CR
+// (a CR after a text LF is text), and a run of bytes without a line end long enough to hold a
+// line over textLimit. Nothing else is looked at on the way, not even marker lines.
 //
 // When it meets one of these, it looks back from there for the record boundaries: the start of
 // the last record with a line 1 (a line 1 that is no marker line), found from the marker line
@@ -97,14 +100,14 @@ constexpr std::size_t shortestLookAhead = longestBlockText + 128;
 // Zero bytes after the data held, for the vector loads and the compare of a text that reach past
 // the file's end.
 constexpr std::size_t padding = longestBlockText + 128;
-// A run of this many bytes from one CR to the next may hold a line over textLimit.
-constexpr int64_t longestCarriageReturnGap = static_cast<int64_t>(textLimit) + 1;
+// A run of this many bytes from one line end to the next may hold a line over textLimit.
+constexpr int64_t longestLineEndGap = static_cast<int64_t>(textLimit) + 1;
 
 constexpr int blockWidth = 64;  // bytes per mask word
 
-// The most bytes kept behind the bytes searched next: two whole lines (the run from one CR to the
-// next is never longer, or the search reads line by line) and the bytes around them.
-constexpr int64_t keptBehind = 2 * longestCarriageReturnGap + 2 * blockWidth;
+// The most bytes kept behind the bytes searched next: two whole lines (the run from one line end to
+// the next is never longer, or the search reads line by line) and the bytes around them.
+constexpr int64_t keptBehind = 2 * longestLineEndGap + 2 * blockWidth;
 
 // The first and last byte of the text as the block search compares them: a letter is compared
 // with the bit 0x20 set on both sides, so A and a both match it; other bytes compare exactly.
@@ -136,23 +139,35 @@ Pattern patternOf(std::string_view text) {
 // apostrophes that may begin one.
 constexpr Pattern apostrophes{true, 1, '\'', 0, '\'', 0};
 
+// How the file's lines end, as the block masks look for it: the line end, and two bytes in a row
+// that the whole-block search cannot follow: with CR line ends an LF before a CR; with LF line
+// ends none, so they are two NULs, which are looked at anyway.
+struct LineEnds {
+  unsigned char lineEnd;
+  unsigned char breakFirst, breakSecond;
+};
+
+constexpr LineEnds carriageReturnLines{'\r', '\n', '\r'};
+constexpr LineEnds lineFeedLines{'\n', 0, 0};
+
 // One bit per byte of a 64-byte block, bit i for byte i.
 struct BlockMasks {
-  uint64_t events;           // a possible hit, a NUL, a 0x1A, or an LF before a CR
-  uint64_t carriageReturns;  // CR
+  uint64_t events;    // a possible hit, a NUL, a 0x1A, or the two bytes of LineEnds in a row
+  uint64_t lineEnds;  // the line end
 };
 
 #if defined(__SSE2__)
 
-BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
+BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
   const __m128i first = _mm_set1_epi8(static_cast<char>(pattern.first));
   const __m128i firstFold = _mm_set1_epi8(static_cast<char>(pattern.firstFold));
   const __m128i last = _mm_set1_epi8(static_cast<char>(pattern.last));
   const __m128i lastFold = _mm_set1_epi8(static_cast<char>(pattern.lastFold));
   const __m128i nul = _mm_setzero_si128();
   const __m128i stop = _mm_set1_epi8(endOfData);
-  const __m128i lineFeed = _mm_set1_epi8('\n');
-  const __m128i carriageReturn = _mm_set1_epi8('\r');
+  const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(ends.lineEnd));
+  const __m128i breakFirst = _mm_set1_epi8(static_cast<char>(ends.breakFirst));
+  const __m128i breakSecond = _mm_set1_epi8(static_cast<char>(ends.breakSecond));
   BlockMasks masks{0, 0};
   for (int part = 0; part < blockWidth / 16; ++part) {
     const unsigned char* at = bytes + part * 16;
@@ -161,25 +176,24 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
     const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, firstFold), first),
                                       _mm_cmpeq_epi8(_mm_or_si128(w, lastFold), last));
-    const __m128i lineFeedBeforeCarriageReturn =
-        _mm_and_si128(_mm_cmpeq_epi8(v, lineFeed), _mm_cmpeq_epi8(next, carriageReturn));
+    const __m128i lineBreak =
+        _mm_and_si128(_mm_cmpeq_epi8(v, breakFirst), _mm_cmpeq_epi8(next, breakSecond));
     const __m128i special =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, stop)),
-                     lineFeedBeforeCarriageReturn);
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, nul), _mm_cmpeq_epi8(v, stop)), lineBreak);
     const int shift = part * 16;
     masks.events |=
         static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(hit, special))))
         << shift;
-    masks.carriageReturns |= static_cast<uint64_t>(static_cast<uint32_t>(
-                                 _mm_movemask_epi8(_mm_cmpeq_epi8(v, carriageReturn))))
-                             << shift;
+    masks.lineEnds |=
+        static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lineEnd))))
+        << shift;
   }
   return masks;
 }
 
 #else
 
-BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
+BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
   BlockMasks masks{0, 0};
   for (int i = 0; i < blockWidth; ++i) {
     const unsigned char c = bytes[i];
@@ -187,9 +201,9 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern) {
                      (bytes[i + pattern.length - 1] | pattern.lastFold) == pattern.last;
     const uint64_t bit = uint64_t{1} << i;
     if (hit || c == 0 || c == static_cast<unsigned char>(endOfData) ||
-        (c == '\n' && bytes[i + 1] == '\r'))
+        (c == ends.breakFirst && bytes[i + 1] == ends.breakSecond))
       masks.events |= bit;
-    if (c == '\r') masks.carriageReturns |= bit;
+    if (c == ends.lineEnd) masks.lineEnds |= bit;
   }
   return masks;
 }
@@ -204,15 +218,17 @@ __attribute__((target("avx2"))) inline uint64_t bitsOf(__m256i compared) {
 }
 
 __attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned char* bytes,
-                                                                 const Pattern& pattern) {
+                                                                 const Pattern& pattern,
+                                                                 const LineEnds& ends) {
   const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern.first));
   const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(pattern.firstFold));
   const __m256i last = _mm256_set1_epi8(static_cast<char>(pattern.last));
   const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(pattern.lastFold));
   const __m256i nul = _mm256_setzero_si256();
   const __m256i stop = _mm256_set1_epi8(endOfData);
-  const __m256i lineFeed = _mm256_set1_epi8('\n');
-  const __m256i carriageReturn = _mm256_set1_epi8('\r');
+  const __m256i lineEnd = _mm256_set1_epi8(static_cast<char>(ends.lineEnd));
+  const __m256i breakFirst = _mm256_set1_epi8(static_cast<char>(ends.breakFirst));
+  const __m256i breakSecond = _mm256_set1_epi8(static_cast<char>(ends.breakSecond));
   BlockMasks masks{0, 0};
   for (int part = 0; part < blockWidth / 32; ++part) {
     const unsigned char* at = bytes + part * 32;
@@ -221,14 +237,13 @@ __attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned 
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
     const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, firstFold), first),
                                          _mm256_cmpeq_epi8(_mm256_or_si256(w, lastFold), last));
-    const __m256i lineFeedBeforeCarriageReturn =
-        _mm256_and_si256(_mm256_cmpeq_epi8(v, lineFeed), _mm256_cmpeq_epi8(next, carriageReturn));
-    const __m256i special =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, stop)),
-                        lineFeedBeforeCarriageReturn);
+    const __m256i lineBreak =
+        _mm256_and_si256(_mm256_cmpeq_epi8(v, breakFirst), _mm256_cmpeq_epi8(next, breakSecond));
+    const __m256i special = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, nul), _mm256_cmpeq_epi8(v, stop)), lineBreak);
     const int shift = part * 32;
     masks.events |= bitsOf(_mm256_or_si256(hit, special)) << shift;
-    masks.carriageReturns |= bitsOf(_mm256_cmpeq_epi8(v, carriageReturn)) << shift;
+    masks.lineEnds |= bitsOf(_mm256_cmpeq_epi8(v, lineEnd)) << shift;
   }
   return masks;
 }
@@ -238,6 +253,7 @@ __attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned 
 struct BlockScan {
   std::string_view text;
   Pattern pattern;
+  LineEnds ends;
   std::size_t lookAhead;                    // bytes held past the bytes searched
   std::size_t blockBytes;                   // bytes searched per read
   std::size_t capacity;                     // bytes the buffer holds, padding not counted
@@ -249,7 +265,7 @@ struct BlockScan {
                                             // where the record state is the line by line scan's;
                                             // bytes before it are not looked at, as readLine does
                                             // not look back
-  int64_t lastCarriageReturn = -1;          // offset of the last CR passed
+  int64_t lastLineEnd = -1;                 // offset of the last line end passed
   int64_t keptLine1Start = noPosition;      // lastLine1Before the bytes searched when the buffer
                                             // last moved on, whose marker line it may have dropped
   int64_t readFrom = noPosition;            // where a reading line by line begins: the start of a
@@ -278,7 +294,7 @@ const unsigned char* bytesAt(const BlockScan& scan, int64_t offset) {
 // the line by line scan's.
 void startRegion(BlockScan& scan, int64_t position) {
   scan.regionStart = position;
-  scan.lastCarriageReturn = position - 1;
+  scan.lastLineEnd = position - 1;
   scan.keptLine1Start = noPosition;
   scan.readFrom = noPosition;
   scan.hitPending = false;
@@ -302,32 +318,37 @@ void loadFrom(BlockScan& scan, int64_t position) {
   readOn(scan, scan.blockBytes + scan.lookAhead);
 }
 
-// The offset of the first CR in [from, to), or noPosition.
-int64_t firstCarriageReturn(const BlockScan& scan, int64_t from, int64_t to) {
+// The offset of the first line end in [from, to), or noPosition.
+int64_t firstLineEnd(const BlockScan& scan, int64_t from, int64_t to) {
   if (from >= to) return noPosition;
-  const void* found = std::memchr(bytesAt(scan, from), '\r', static_cast<std::size_t>(to - from));
+  const void* found =
+      std::memchr(bytesAt(scan, from), scan.ends.lineEnd, static_cast<std::size_t>(to - from));
   return found == nullptr ? noPosition
                           : from + (static_cast<const unsigned char*>(found) - bytesAt(scan, from));
 }
 
-// The offset of the last CR in [from, to), or noPosition.
-int64_t lastCarriageReturnIn(const BlockScan& scan, int64_t from, int64_t to) {
+// The offset of the last line end in [from, to), or noPosition.
+int64_t lastLineEndIn(const BlockScan& scan, int64_t from, int64_t to) {
   if (from >= to) return noPosition;
-  const void* found = ::memrchr(bytesAt(scan, from), '\r', static_cast<std::size_t>(to - from));
+  const void* found =
+      ::memrchr(bytesAt(scan, from), scan.ends.lineEnd, static_cast<std::size_t>(to - from));
   return found == nullptr ? noPosition
                           : from + (static_cast<const unsigned char*>(found) - bytesAt(scan, from));
 }
 
-// The start of the line after the CR at `carriageReturn`, whose next byte is held.
-int64_t lineStartAfter(const BlockScan& scan, int64_t carriageReturn) {
-  return carriageReturn + 1 + (byteAt(scan, carriageReturn + 1) == '\n' ? 1 : 0);
+// The start of the line after the line end at `lineEnd`, whose next byte is held: a CR takes an
+// LF right after it along.
+int64_t lineStartAfter(const BlockScan& scan, int64_t lineEnd) {
+  const bool pair = scan.ends.lineEnd == '\r' && byteAt(scan, lineEnd + 1) == '\n';
+  return lineEnd + 1 + (pair ? 1 : 0);
 }
 
-// True when a line begins at `offset`: at the region's start, after a CR, or after a CR LF.
+// True when a line begins at `offset`: at the region's start, after a line end, or after a CR LF.
 bool lineStartsAt(const BlockScan& scan, int64_t offset) {
   if (offset == scan.regionStart) return true;
   const unsigned char before = byteAt(scan, offset - 1);
-  if (before == '\r') return true;
+  if (before == scan.ends.lineEnd) return true;
+  if (scan.ends.lineEnd != '\r') return false;
   return before == '\n' && offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == '\r';
 }
 
@@ -344,8 +365,8 @@ bool markerLineAt(const BlockScan& scan, int64_t offset) {
 }
 
 // The start of the last record, from the region's start on, whose line 1 is no marker line and
-// ends in a CR before `limit` (at the file's end: begins before it), or noPosition when there is
-// none. Every byte before `limit` has been searched, so lines begin exactly where the bytes say,
+// ends in a line end before `limit` (at the file's end: begins before it), or noPosition when there
+// is none. Every byte before `limit` has been searched, so lines begin exactly where the bytes say,
 // and such a line 1 is read without fail. Each record after the first begins after a marker
 // line, so the marker lines are looked for from `limit` back, as far as the buffer holds them;
 // the records before that are the kept one's.
@@ -360,11 +381,11 @@ int64_t lastLine1Before(const BlockScan& scan, int64_t limit, bool atFileEnd) {
     // Whether a line begins here depends on the two bytes before, which are no longer held.
     if (low != scan.regionStart && at - 2 < low) break;
     if (at + 2 >= limit || !markerLineAt(scan, at)) continue;
-    const int64_t markerEnd = firstCarriageReturn(scan, at + 3, limit);
+    const int64_t markerEnd = firstLineEnd(scan, at + 3, limit);
     if (markerEnd == noPosition) continue;
     const int64_t start = lineStartAfter(scan, markerEnd);
     if (start >= limit || markerBytesAt(scan, start)) continue;
-    if (!atFileEnd && firstCarriageReturn(scan, start, limit) == noPosition) continue;
+    if (!atFileEnd && firstLineEnd(scan, start, limit) == noPosition) continue;
     return start;
   }
   return low == scan.regionStart ? noPosition : scan.keptLine1Start;
@@ -372,16 +393,15 @@ int64_t lastLine1Before(const BlockScan& scan, int64_t limit, bool atFileEnd) {
 
 // Moves on to the bytes after `searchedTo`: keeps what follows it and what looking back may need
 // before it, and reads blockBytes more. A record whose line 1 ends after `searchedTo`
-// begins at the earliest in the line that holds the last CR before it; its marker line is the line
-// before that, and the two bytes before that tell that a line begins there.
+// begins at the earliest in the line that holds the last line end before it; its marker line is the
+// line before that, and the two bytes before that tell that a line begins there.
 void advance(BlockScan& scan, int64_t searchedTo) {
   scan.keptLine1Start = lastLine1Before(scan, searchedTo, false);
   const int64_t low = std::max(scan.regionStart, scan.bufferBase);
-  const int64_t lastEnd = lastCarriageReturnIn(scan, low, searchedTo);
-  const int64_t endBefore =
-      lastEnd == noPosition ? noPosition : lastCarriageReturnIn(scan, low, lastEnd);
+  const int64_t lastEnd = lastLineEndIn(scan, low, searchedTo);
+  const int64_t endBefore = lastEnd == noPosition ? noPosition : lastLineEndIn(scan, low, lastEnd);
   const int64_t needed = endBefore == noPosition ? low : endBefore - 1;
-  // Never more than keptBehind, as no run between CRs passed is longer than a line; the bound
+  // Never more than keptBehind, as no run between line ends passed is longer than a line; the bound
   // only keeps the buffer's size.
   const int64_t keepFrom =
       std::max({scan.bufferBase, std::min(searchedTo - 2, needed), searchedTo - keptBehind});
@@ -428,12 +448,12 @@ Step cannotFollow(BlockScan& scan, int64_t offset) {
 
 Step hitAt(BlockScan& scan, int64_t offset) {
   scan.readFrom = lastLine1Before(scan, offset, false);
-  // The line that holds the hit begins after the last CR before it.
+  // The line that holds the hit begins after the last line end before it.
   const int64_t low = std::max(scan.regionStart, scan.bufferBase);
-  const int64_t carriageReturn = lastCarriageReturnIn(scan, low, offset);
-  if (carriageReturn == noPosition && low != scan.regionStart) return readLineByLine(scan, farAway);
+  const int64_t lineEnd = lastLineEndIn(scan, low, offset);
+  if (lineEnd == noPosition && low != scan.regionStart) return readLineByLine(scan, farAway);
   const int64_t lineStart =
-      carriageReturn == noPosition ? scan.regionStart : lineStartAfter(scan, carriageReturn);
+      lineEnd == noPosition ? scan.regionStart : lineStartAfter(scan, lineEnd);
   // A hit in a marker line: that line closes the record found.
   if (markerBytesAt(scan, lineStart)) return readLineByLine(scan, farAway);
   // Otherwise the record found ends at the next marker line, if one comes.
@@ -449,20 +469,21 @@ Step apostropheAt(BlockScan& scan, int64_t offset) {
 
 // Searches [from, to) of the bytes held, block by block, events in the order of their offsets.
 // Inlined into one function for each kind of vector, so that the masks are computed inline.
-template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&)>
+template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&, const LineEnds&)>
 [[gnu::always_inline]] inline Step searchStretchWith(BlockScan& scan, int64_t from, int64_t to) {
   const Pattern pattern = scan.hitPending ? apostrophes : scan.pattern;
   const int64_t regionStart = scan.regionStart;
-  int64_t lastCarriageReturn = scan.lastCarriageReturn;
+  const LineEnds ends = scan.ends;
+  int64_t lastLineEnd = scan.lastLineEnd;
   for (int64_t block = from; block < to; block += blockWidth) {
     const unsigned char* bytes = bytesAt(scan, block);
     const uint64_t own =
         to - block >= blockWidth ? ~uint64_t{0} : (uint64_t{1} << (to - block)) - 1;
-    const BlockMasks masks = masksOf(bytes, pattern);
-    const uint64_t carriageReturns = masks.carriageReturns & own;
-    const int64_t gapEnd = carriageReturns != 0 ? block + __builtin_ctzll(carriageReturns)
-                                                : std::min(block + blockWidth, to);
-    if (gapEnd - lastCarriageReturn > longestCarriageReturnGap) return cannotFollow(scan, block);
+    const BlockMasks masks = masksOf(bytes, pattern, ends);
+    const uint64_t lineEnds = masks.lineEnds & own;
+    const int64_t gapEnd =
+        lineEnds != 0 ? block + __builtin_ctzll(lineEnds) : std::min(block + blockWidth, to);
+    if (gapEnd - lastLineEnd > longestLineEndGap) return cannotFollow(scan, block);
 
     uint64_t events = masks.events & own;
     while (events != 0) {
@@ -471,7 +492,8 @@ template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&)>
       const int64_t offset = block + bit;
       const unsigned char c = bytes[bit];
       if (c == '\n') {
-        // The LF of a CR LF, before the CR of the next line.
+        // With CR line ends: the LF of a CR LF, before the CR of the next line. (With LF line
+        // ends no LF is an event.)
         if (offset > regionStart && bytes[bit - 1] == '\r') continue;
         return cannotFollow(scan, offset);
       }
@@ -480,16 +502,15 @@ template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&)>
         const Step step = apostropheAt(scan, offset);
         if (step.kind != Step::carryOn) return step;
       } else if (pattern.matchable && textAt(scan, offset)) {
-        // The search goes on after the hit, so the CRs before it count as passed.
-        const uint64_t passed = carriageReturns & ((uint64_t{1} << bit) - 1);
-        scan.lastCarriageReturn =
-            passed != 0 ? block + 63 - __builtin_clzll(passed) : lastCarriageReturn;
+        // The search goes on after the hit, so the line ends before it count as passed.
+        const uint64_t passed = lineEnds & ((uint64_t{1} << bit) - 1);
+        scan.lastLineEnd = passed != 0 ? block + 63 - __builtin_clzll(passed) : lastLineEnd;
         return hitAt(scan, offset);
       }
     }
-    if (carriageReturns != 0) lastCarriageReturn = block + 63 - __builtin_clzll(carriageReturns);
+    if (lineEnds != 0) lastLineEnd = block + 63 - __builtin_clzll(lineEnds);
   }
-  scan.lastCarriageReturn = lastCarriageReturn;
+  scan.lastLineEnd = lastLineEnd;
   return {Step::carryOn};
 }
 
@@ -533,8 +554,6 @@ ScanEnd scanLineByLine(std::string_view text, int64_t lastRecord) {
 
 ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) {
   if (atEnd()) return ScanEnd::notFound;
-  // The whole-block search follows CR line ends only.
-  if (catalogFile.lineFeedEnds) return scanLineByLine(text, lastRecord);
   // Texts the bytes cannot be searched for whole: none is typed at the Find prompt.
   const bool lineBound = text.find_first_of(std::string_view("\0\n\r", 3)) != std::string::npos;
   if (text.empty() || text.size() > longestBlockText || lineBound)
@@ -543,6 +562,7 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) 
   BlockScan scan;
   scan.text = text;
   scan.pattern = patternOf(text);
+  scan.ends = catalogFile.lineFeedEnds ? lineFeedLines : carriageReturnLines;
   scan.lastRecord = lastRecord;
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
   scan.blockBytes = std::max<std::size_t>(sizes.blockBytes, 1);

@@ -395,16 +395,29 @@ class CatalogMaker {
     const int words = pick(0, 6);
     for (int i = 0; i < words; ++i) {
       if (i > 0) text += ' ';
+      // With LF line ends, CRs that are text: before a word, so that one may stand in front of
+      // what would be a marker line, and after one, so that one may stand before the LF.
+      if (lineFeedEnds_ && carriageReturnsAllowed() && chance(3)) text += '\r';
       text += word();
-      if (chance(3)) text += '\0';             // dropped by the reader
-      if (chance(3)) text += '\n';             // an LF that is text
-      if (chance(2)) text += "\n\r";           // and a CR after it that is text too
+      if (chance(3)) text += '\0';  // dropped by the reader
+      if (lineFeedEnds_) {
+        if (carriageReturnsAllowed() && chance(3)) text += '\r';
+      } else {
+        if (chance(3)) text += '\n';    // an LF that is text
+        if (chance(2)) text += "\n\r";  // and a CR after it that is text too
+      }
     }
     return text;
   }
 
   std::string lineEnd() {
     const int roll = pick(1, 100);
+    if (lineFeedEnds_) {
+      if (roll <= 80 || !carriageReturnsAllowed()) return "\n";
+      if (roll <= 92) return "\r\n";
+      if (roll <= 96) return "\r\0\n"s;
+      return "\r\r\n";
+    }
     if (roll <= 80) return "\r\n";
     if (roll <= 92) return "\r";
     if (roll <= 96) return "\r\0\n"s;
@@ -424,12 +437,18 @@ class CatalogMaker {
     std::string& bytes = catalog.bytes;
     large_ = chance(15);
     longLines_ = !large_ && chance(25);
+    lineFeedEnds_ = chance(35);
+    made_ = 0;
     const int records = large_ ? pick(300, 900) : pick(1, 25);
     for (int r = 0; r < records; ++r) {
       const int lines = chance(10) ? 0 : pick(1, 15);
-      for (int i = 0; i < lines; ++i) bytes += lineText() + lineEnd();
+      for (int i = 0; i < lines; ++i) {
+        bytes += lineText() + lineEnd();
+        made_ = bytes.size();
+      }
       bytes += markerLine() + lineEnd();
       if (chance(2)) bytes += '\x1A';
+      made_ = bytes.size();
     }
     if (chance(30)) bytes += lineText() + (chance(50) ? lineEnd() : "");
     return catalog;
@@ -452,8 +471,13 @@ class CatalogMaker {
   }
 
   std::mt19937 random_;
-  bool large_ = false;      // many records
-  bool longLines_ = false;  // some lines near the text limit
+  bool large_ = false;         // many records
+  bool longLines_ = false;     // some lines near the text limit
+  bool lineFeedEnds_ = false;  // LF line ends: no CR in the first bytes, and LFs end lines
+  std::size_t made_ = 0;       // bytes made so far
+
+  // With LF line ends, CRs come only after the bytes that decide the line end.
+  bool carriageReturnsAllowed() const { return made_ > lineEndSample; }
 };
 
 // What a scan left behind.
@@ -507,12 +531,13 @@ const ScanVectors scanVectorKinds[] = {ScanVectors::widest, ScanVectors::narrow}
 TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   resetProgramState();
   ScratchDirectory directory;
-  int found = 0, notFound = 0, failed = 0;
+  int found = 0, notFound = 0, failed = 0, lineFeedFiles = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     CatalogMaker maker(seed);
     const RandomCatalog catalog = maker.make();
     directory.write("VELMAR.DAT", catalog.bytes);
     openForReading("VELMAR.DAT");
+    lineFeedFiles += catalogFile.lineFeedEnds ? 1 : 0;
     std::vector<int64_t> starts = {1};
     // Record starts as Next reaches them, and a few positions anywhere, on an LF too.
     seekPosition(1);
@@ -563,6 +588,7 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   EXPECT_GT(found, 100);
   EXPECT_GT(notFound, 100);
   EXPECT_GT(failed, 10);
+  EXPECT_GT(lineFeedFiles, 100);
 }
 
 TEST(BlockScan, ALineOverTheTextLimitFailsWhereverItStandsBeforeTheHit) {
@@ -628,42 +654,69 @@ TEST(BlockScan, SeesACarriageReturnAfterATextLineFeedAtEveryPlaceOfABlock) {
   }
 }
 
+TEST(BlockScan, SeesACarriageReturnThatIsTextWithLineFeedEndsAtEveryPlaceOfABlock) {
+  // With LF line ends the CR before "'PA" is text, so that line is no marker line: the record
+  // goes on to C. A hit before it waits for the marker line after C, which may not come.
+  resetProgramState();
+  ScratchDirectory directory;
+  std::string head;  // LF line ends and no CR: the bytes that decide the line end
+  while (head.size() < lineEndSample) head += "HEAD\nfiller line\n'PA\n";
+  const auto start = static_cast<int64_t>(head.size()) + 1;
+  for (int filler = 0; filler < 140; ++filler) {
+    for (const std::string hit : {"", "needle "}) {
+      for (const std::string end : {"", "'PA\n", "'PA\nneedle\n'PA\n"}) {
+        SCOPED_TRACE(std::to_string(filler) + (hit.empty() ? "" : ", hit before") +
+                     (end.empty() ? ", file ends" : ", marker after"));
+        directory.write("VELMAR.DAT", head + "IMG1\n" + hit +
+                                          std::string(static_cast<std::size_t>(filler), 'f') +
+                                          "x\r'PA\r\nC\n" + end);
+        openForReading("VELMAR.DAT");
+        ASSERT_TRUE(catalogFile.lineFeedEnds);
+        const ScanOutcome expected = scanFrom(start, [&] { return scanLineByLine("NEEDLE"); });
+        for (const ScanSizes sizes : scanSizes)
+          EXPECT_EQ(scanFrom(start, [&] { return scanForText("NEEDLE", sizes); }), expected);
+        closeFile();
+      }
+    }
+  }
+}
+
 TEST(BlockScan, FindsHitsAndMarkerLinesAcrossBlockEndsInALargeCatalog) {
   // Records of every length, so that hits and marker lines fall on every byte of a block's end.
   resetProgramState();
   ScratchDirectory directory;
-  std::string bytes;
-  std::vector<int64_t> needleRecords;
-  std::mt19937 random(7);
-  for (int r = 0; bytes.size() < 3'000'000; ++r) {
-    bytes += "IMG" + std::to_string(r) + "\r\n";
-    bytes += std::string(std::uniform_int_distribution<int>(0, 300)(random), 'q') + "\r\n";
-    if (r % 97 == 0) {
-      needleRecords.push_back(r);
-      bytes += "the NeedleWord\r\n";
+  for (const std::string lineEnd : {"\r\n", "\n"}) {
+    SCOPED_TRACE(lineEnd.size() == 2 ? "CR LF" : "LF");
+    std::string bytes;
+    std::mt19937 random(7);
+    for (int r = 0; bytes.size() < 3'000'000; ++r) {
+      bytes += "IMG" + std::to_string(r) + lineEnd;
+      bytes += std::string(std::uniform_int_distribution<int>(0, 300)(random), 'q') + lineEnd;
+      if (r % 97 == 0) bytes += "the NeedleWord" + lineEnd;
+      bytes += (r % 89 == 0 ? "'PA needleword" : "'PA") + lineEnd;
     }
-    bytes += r % 89 == 0 ? "'PA needleword\r\n" : "'PA\r\n";
-  }
-  directory.write("VELMAR.DAT", bytes);
-  openForReading("VELMAR.DAT");
-  int hits = 0;
-  for (const ScanSizes sizes : {ScanSizes{4093, ScanSizes{}.lookAhead}, ScanSizes{}}) {
-    SCOPED_TRACE(sizes.blockBytes);
-    seekPosition(1);
-    for (;;) {
-      const ScanOutcome expected = [&] {
-        const int64_t start = tellPosition();
-        const ScanOutcome line = scanFrom(start, [&] { return scanLineByLine("NEEDLEWORD"); });
-        const ScanOutcome block =
-            scanFrom(start, [&] { return scanForText("NEEDLEWORD", sizes); });
-        EXPECT_EQ(block, line);
-        return block;
-      }();
-      if (expected.end != "found") break;
-      ++hits;
+    directory.write("VELMAR.DAT", bytes);
+    openForReading("VELMAR.DAT");
+    int hits = 0;
+    for (const ScanSizes sizes : {ScanSizes{4093, ScanSizes{}.lookAhead}, ScanSizes{}}) {
+      SCOPED_TRACE(sizes.blockBytes);
+      seekPosition(1);
+      for (;;) {
+        const ScanOutcome expected = [&] {
+          const int64_t start = tellPosition();
+          const ScanOutcome line = scanFrom(start, [&] { return scanLineByLine("NEEDLEWORD"); });
+          const ScanOutcome block =
+              scanFrom(start, [&] { return scanForText("NEEDLEWORD", sizes); });
+          EXPECT_EQ(block, line);
+          return block;
+        }();
+        if (expected.end != "found") break;
+        ++hits;
+      }
     }
+    EXPECT_GT(hits, 2 * 300);
+    closeFile();
   }
-  EXPECT_GT(hits, 2 * 300);
 }
 
 }  // namespace
