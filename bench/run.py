@@ -7,7 +7,8 @@ figures, each beside its reference measured in the same run.
 Figures: search to a hit near the end beside grep; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
-the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window.
+the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
+200 MB catalog as CSV and as JSON Lines beside iconv and wc -l, with its peak memory.
 """
 import json
 import os
@@ -123,6 +124,50 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
     return figures
 
 
+def timed_run(command):
+    """Wall-clock seconds of one run, its output to /dev/null."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        subprocess.run(command, stdin=subprocess.DEVNULL, stdout=null, check=True)
+        return time.perf_counter() - start
+
+
+def peak_resident_of_run(command):
+    """The peak resident KB of one run, as the process itself last showed it: the figure the
+    kernel gives a parent also holds the forked parent's pages from before the exec."""
+    peak = 0
+    with open(os.devnull, "wb") as null:
+        process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=null)
+        while process.poll() is None:
+            try:
+                peak = max(peak, peak_resident_kb(process.pid))
+            except (OSError, ValueError):
+                pass
+            time.sleep(0.005)
+    return peak
+
+
+def export_figures(catalog):
+    """Median milliseconds of five warm runs each of the export in both formats, iconv's
+    conversion and wc -l on the catalog, and the export's peak resident KB."""
+    commands = {
+        "csv": [os.path.join(BUILD, "velmar"), "--export=csv", catalog],
+        "jsonl": [os.path.join(BUILD, "velmar"), "--export=jsonl", catalog],
+        "iconv": ["iconv", "-f", "CP437", "-t", "UTF-8", catalog],
+        "wc": ["wc", "-l", catalog],
+    }
+    times = {name: [] for name in commands}
+    for command in commands.values():
+        timed_run(command)
+    for _ in range(5):  # interleaved, so that a busy moment weighs on all alike
+        for name, command in commands.items():
+            times[name].append(timed_run(command))
+    figures = {name: 1000 * sorted(runs)[2] for name, runs in times.items()}
+    figures["peak rss kb"] = max(peak_resident_of_run(commands["csv"]),
+                                 peak_resident_of_run(commands["jsonl"]))
+    return figures
+
+
 def main():
     if not shutil.which("tmux"):
         sys.exit("bench: tmux is needed for the terminal figures")
@@ -139,6 +184,7 @@ def main():
         terminal_small = terminal_figures(small, idle_seconds=10)
         terminal_large = terminal_figures(large, idle_seconds=0)
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
+        export = export_figures(large)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -158,6 +204,13 @@ def main():
                  % search.get("velmar peak rss kb", 0)))
     rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
                  "goal < 1"))
+    for name, label in (("csv", "CSV"), ("jsonl", "JSON Lines")):
+        rows.append(("export as %s (200 MB), ms" % label, export[name],
+                     "iconv CP437", export["iconv"],
+                     "ratio %.2f (goal <= 1.1); wc -l %.1f ms"
+                     % (export[name] / export["iconv"], export["wc"])))
+    rows.append(("export peak resident memory (200 MB), KB", export["peak rss kb"], "", None,
+                 "goal < 8192"))
     rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
                  "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
     for size, figures in (("80x25", terminal_small), ("200x60", terminal_wide)):

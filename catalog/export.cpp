@@ -281,125 +281,116 @@ void finishAt(const char* end) {
   output.used = static_cast<std::size_t>(end - output.buffer.data());
 }
 
-void putLiteral(std::string_view text) {
-  char* out = roomFor(text.size());
+char* copied(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
-  finishAt(out + text.size());
+  return out + text.size();
 }
 
-void putNumber(int64_t number) {
-  char* out = roomFor(24);
-  finishAt(std::to_chars(out, out + 24, number).ptr);
-}
+void putLiteral(std::string_view text) { finishAt(copied(roomFor(text.size()), text)); }
 
-void putText(std::string_view text, const Spellings& spellings) {
-  finishAt(spell(roomFor(text.size() * longestSpelling), text, spellings));
-}
-
-void putCsvField(std::string_view text) {
-  if (!needsQuotes(text)) return putText(text, csvFieldSpellings);
-  putLiteral("\"");
-  putText(text, csvFieldSpellings);
-  putLiteral("\"");
-}
-
-// ---- The formats
-// ---------------------------------------------------------------------------------
-
-// Lines 1 to 11 of a record: image name, library name, title, description lines 1 to 8.
-using RecordFields = std::array<std::string, 11>;
+// ---- The formats -------------------------------------------------------------------------------
 
 constexpr std::string_view csvHeader =
     "number,position,imageName,libraryName,title,description1,description2,description3,"
     "description4,description5,description6,description7,description8,moreLines,closed\r\n";
 
-// Everything of a record up to its lines from the twelfth on.
-void putHead(ExportFormat format, int64_t number, int64_t position, const RecordFields& fields) {
-  if (format == ExportFormat::csv) {
-    putNumber(number);
-    putLiteral(",");
-    putNumber(position);
-    for (const auto& field : fields) {
-      putLiteral(",");
-      putCsvField(field);
-    }
-    putLiteral(",");
-    return;
+// Lines 1 to 11 are the record's fields: image name, library name, title, description 1 to 8.
+constexpr int64_t fieldLines = 11;
+
+// What stands before and after the text of a record's line `lineNumber` (from 1) in JSON Lines.
+constexpr std::string_view jsonBefore(int64_t lineNumber) {
+  switch (lineNumber) {
+    case 1: return ",\"imageName\":\"";
+    case 2: return ",\"libraryName\":\"";
+    case 3: return ",\"title\":\"";
+    case 4: return ",\"description\":[\"";
+    case fieldLines + 1: return "],\"moreLines\":[\"";
+    default: return ",\"";
   }
-  constexpr std::string_view keys[] = {"\"imageName\":\"", "\",\"libraryName\":\"",
-                                       "\",\"title\":\"", "\",\"description\":[\""};
-  putLiteral("{\"number\":");
-  putNumber(number);
-  putLiteral(",\"position\":");
-  putNumber(position);
-  putLiteral(",");
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    putLiteral(i < std::size(keys) ? keys[i] : "\",\"");
-    putText(fields[i], jsonStringSpellings);
-  }
-  putLiteral("\"],\"moreLines\":[");
 }
 
-// One line from the twelfth on; `first` for the twelfth.
-void putMoreLine(ExportFormat format, std::string_view line, bool first) {
-  if (format == ExportFormat::csv) {
-    putLiteral(first ? "\"[\"\"" : ",\"\"");
-    putText(line, jsonInCsvSpellings);
-    putLiteral("\"\"");
-    return;
-  }
-  putLiteral(first ? "\"" : ",\"");
-  putText(line, jsonStringSpellings);
-  putLiteral("\"");
+// The same in CSV: lines from the twelfth on are the strings of one JSON array in one cell.
+constexpr std::string_view csvBefore(int64_t lineNumber) {
+  return lineNumber <= fieldLines ? "," : lineNumber == fieldLines + 1 ? ",\"[\"\"" : ",\"\"";
 }
 
-// The end of a record after its last line.
-void putTail(ExportFormat format, bool hadMoreLines, bool closed) {
+void putRecordStart(ExportFormat format, int64_t number, int64_t position) {
+  char* out = roomFor(64);
+  if (format == ExportFormat::jsonLines) out = copied(out, "{\"number\":");
+  out = std::to_chars(out, out + 24, number).ptr;
+  out = copied(out, format == ExportFormat::csv ? "," : ",\"position\":");
+  finishAt(std::to_chars(out, out + 24, position).ptr);
+}
+
+// Writes line `lineNumber` of the record being written, its text as the file holds it.
+void putLine(ExportFormat format, int64_t lineNumber, std::string_view text) {
+  char* out = roomFor(text.size() * longestSpelling + 32);
+  if (format == ExportFormat::jsonLines) {
+    out = copied(out, jsonBefore(lineNumber));
+    out = spell(out, text, jsonStringSpellings);
+    *out++ = '"';
+  } else if (lineNumber > fieldLines) {
+    out = copied(out, csvBefore(lineNumber));
+    out = spell(out, text, jsonInCsvSpellings);
+    out = copied(out, "\"\"");
+  } else {
+    *out++ = ',';
+    const bool quoted = needsQuotes(text);
+    if (quoted) *out++ = '"';
+    out = spell(out, text, csvFieldSpellings);
+    if (quoted) *out++ = '"';
+  }
+  finishAt(out);
+}
+
+// The end of a record after its last line and the empty fields it lacks.
+void putRecordEnd(ExportFormat format, bool hadMoreLines, bool closed) {
   if (format == ExportFormat::csv) {
-    putLiteral(hadMoreLines ? "]\"," : "[],");
+    putLiteral(hadMoreLines ? "]\"," : ",[],");
     putLiteral(closed ? "true\r\n" : "false\r\n");
     return;
   }
-  putLiteral(closed ? "],\"closed\":true}\n" : "],\"closed\":false}\n");
+  putLiteral(hadMoreLines ? "]" : "],\"moreLines\":[]");
+  putLiteral(closed ? ",\"closed\":true}\n" : ",\"closed\":false}\n");
 }
 
 // ---- Reading the records -----------------------------------------------------------------------
 
-RecordFields fields;  // the record being exported, lines 1 to 11
-std::string line;     // the line just read
+std::string line;  // a line that readLine read
+
+// The next line: straight from the file's buffer where it stands there plainly, otherwise read
+// into `line`. Valid until the next read.
+std::string_view nextLine() {
+  std::string_view text;
+  if (takeBufferedLine(text)) return text;
+  readLineInto(line);
+  return line;
+}
 
 // Reads the record whose reading begins at the reading position, `position`, with readRecord's
 // rules, and writes it as record `number`. Leaves the file where readRecord leaves it.
 void exportRecord(ExportFormat format, int64_t number, int64_t position) {
-  for (auto& field : fields) field.clear();
+  putRecordStart(format, number, position);
   int64_t lineNumber = 0;
   bool closed = false;
   for (;;) {
-    readLineInto(line);
-    if (isMarkerLine(line)) {
+    const std::string_view text = nextLine();
+    if (isMarkerLine(text)) {
       closed = true;
       break;
     }
-    ++lineNumber;
-    if (lineNumber <= static_cast<int64_t>(fields.size())) {
-      std::swap(fields[lineNumber - 1], line);
-    } else {
-      const bool first = lineNumber == static_cast<int64_t>(fields.size()) + 1;
-      if (first) putHead(format, number, position, fields);
-      putMoreLine(format, line, first);
-    }
+    putLine(format, ++lineNumber, text);
     if (atEnd()) break;
   }
-  if (lineNumber <= static_cast<int64_t>(fields.size())) putHead(format, number, position, fields);
-  putTail(format, lineNumber > static_cast<int64_t>(fields.size()), closed);
+  const bool hadMoreLines = lineNumber > fieldLines;
+  while (lineNumber < fieldLines) putLine(format, ++lineNumber, "");
+  putRecordEnd(format, hadMoreLines, closed);
 }
 
 // Reads over one record with readRecord's rules, writing nothing.
 void skipRecord() {
-  for (;;) {
-    readLineInto(line);
-    if (isMarkerLine(line) || atEnd()) return;
-  }
+  for (;;)
+    if (isMarkerLine(nextLine()) || atEnd()) return;
 }
 
 // ---- Messages ----------------------------------------------------------------------------------

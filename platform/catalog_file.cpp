@@ -254,6 +254,29 @@ void readLineInto(std::string& line) {
   if (tooLong) raise(errors::textTooLong);
 }
 
+bool takeBufferedLine(std::string_view& text) {
+  if (catalogFile.stopped || catalogFile.bufferIndex >= catalogFile.bufferFill) return false;
+  const std::string_view plain = plainTextAhead();
+  const std::size_t end = catalogFile.bufferIndex + plain.size();
+  if (plain.size() > textLimit || end + 1 >= catalogFile.bufferFill) return false;
+  const char* const buffer = catalogFile.buffer.data();
+  std::size_t next;
+  if (catalogFile.lineFeedEnds) {
+    if (buffer[end] == '\n')
+      next = end + 1;
+    else if (buffer[end] == '\r' && buffer[end + 1] == '\n')
+      next = end + 2;
+    else
+      return false;
+  } else {
+    if (buffer[end] != '\r') return false;
+    next = buffer[end + 1] == '\n' ? end + 2 : end + 1;
+  }
+  text = plain;
+  catalogFile.bufferIndex = next;
+  return true;
+}
+
 std::string readLine() {
   std::string line;
   readLineInto(line);

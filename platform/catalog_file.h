@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/run_error.h"
@@ -51,6 +52,11 @@ bool atEnd();
 std::string readLine();
 // readLine into `line`, whose storage is used again: the same line, the same failures.
 void readLineInto(std::string& line);
+// The next line without a copy, when it stands in the buffer as plain text (no NUL, 0x1A or LF
+// or CR that is text) with its line end, and the byte after a CR is in the buffer too: `text`
+// then views it until the next read or seek, the reading position is behind it, and the result
+// is true. Otherwise false, and nothing moves; readLine reads such a line.
+bool takeBufferedLine(std::string_view& text);
 // The 1-based number of the next byte readLine delivers.
 int64_t tellPosition();
 // Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.

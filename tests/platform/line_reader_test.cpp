@@ -17,6 +17,11 @@ struct LineRead {
   bool operator==(const LineRead&) const = default;
 };
 
+void PrintTo(const LineRead& read, std::ostream* out) {
+  *out << (read.tooLong ? "too long" : testing::PrintToString(read.text.substr(0, 40))) << " ("
+       << read.text.size() << " bytes) to " << read.positionAfter;
+}
+
 // The line rules, one byte at a time, from 0-based `offset` to the end of the readable data.
 std::vector<LineRead> modelLines(const std::string& bytes, std::size_t offset, bool lineFeedEnds) {
   std::vector<LineRead> lines;
@@ -56,25 +61,31 @@ std::vector<LineRead> modelLines(const std::string& bytes, std::size_t offset, b
   return lines;
 }
 
-std::vector<LineRead> readerLines() {
+// Every line to the end of the readable data, each taken from the buffer where takeBufferedLine
+// gives it and `buffered` says so, otherwise read by readLineInto.
+std::vector<LineRead> readerLines(std::mt19937& random) {
   std::vector<LineRead> lines;
   std::string line = "left over";
   while (!atEnd()) {
+    std::string_view text;
     bool tooLong = false;
-    try {
-      readLineInto(line);
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.errorCode, errors::textTooLong);
-      tooLong = true;
+    if (random() % 2 == 0 || !takeBufferedLine(text)) {
+      try {
+        readLineInto(line);
+      } catch (const RunError& error) {
+        EXPECT_EQ(error.errorCode, errors::textTooLong);
+        tooLong = true;
+      }
+      if (!tooLong) text = line;
     }
-    lines.push_back({tooLong ? "" : line, tooLong, tellPosition()});
+    lines.push_back({std::string(text), tooLong, tellPosition()});
   }
   return lines;
 }
 
 // Random catalogs of plain text, line-end bytes, NULs, 0x1A and high bytes, now and then a run
-// over the text limit, read from random positions in both line-end modes: the reader gives
-// exactly what the byte-by-byte rules give, across every block edge.
+// over the text limit, read from random positions in both line-end modes: readLineInto and
+// takeBufferedLine give exactly what the byte-by-byte rules give, across every block edge.
 TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
   std::mt19937 random(14);
   const auto pick = [&](int low, int high) {
@@ -116,7 +127,7 @@ TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
           seek == 0 || bytes.empty() ? 0 : static_cast<std::size_t>(pick(0, size));
       SCOPED_TRACE(offset);
       seekPosition(static_cast<int64_t>(offset) + 1);
-      ASSERT_EQ(readerLines(), modelLines(bytes, offset, lineFeedEnds));
+      ASSERT_EQ(readerLines(random), modelLines(bytes, offset, lineFeedEnds));
     }
     closeFile();
   }
