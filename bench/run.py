@@ -204,6 +204,12 @@ def main():
                  % search.get("velmar peak rss kb", 0)))
     rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
                  "goal < 1"))
+    rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
+                 "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
+    for size, figures in (("80x25", terminal_small), ("200x60", terminal_wide)):
+        rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
+                     "for a full redraw", figures["redraw bytes"],
+                     "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
     for name, label in (("csv", "CSV"), ("jsonl", "JSON Lines")):
         rows.append(("export as %s (200 MB), ms" % label, export[name],
                      "iconv CP437", export["iconv"],
@@ -211,12 +217,6 @@ def main():
                      % (export[name] / export["iconv"], export["wc"])))
     rows.append(("export peak resident memory (200 MB), KB", export["peak rss kb"], "", None,
                  "goal < 8192"))
-    rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
-                 "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
-    for size, figures in (("80x25", terminal_small), ("200x60", terminal_wide)):
-        rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
-                     "for a full redraw", figures["redraw bytes"],
-                     "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
 
     print()
     print("%-45s %12s   %-18s %12s   %s" % ("figure", "velmar", "reference", "value", "note"))
