@@ -1,27 +1,45 @@
 #pragma once
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/run_error.h"
 
-// The line printer: a device written byte by byte, opened on first use and held open until the
-// program ends. Every failure is raised as a RunError.
+// The printer: a device written byte by byte, opened on first use and held open until the
+// program ends; or a queue of the system's spooler, which gets each printout as one job. Every
+// failure is raised as a RunError.
 
 // The first parallel printer. The program never changes it; tests point it at a file, a FIFO or
 // /dev/full.
 inline std::string printerDevicePath = "/dev/lp0";
 // Where printouts go as the command line names it (--printer=DEST); empty when it names none.
 inline std::string printerDestination;
-// How long one byte may wait for the printer to take it before the printer counts as not ready.
+// How long one byte may wait for the printer to take it before the printer counts as not ready;
+// through the spooler, how long a printout may take from the connection to the job accepted.
 inline int printerWaitMilliseconds = 5000;
+
+// What a destination leads to: nothing chosen yet, a device, or a queue of the spooler.
+enum class PrinterRoute : uint8_t { none, device, spooler };
+
+// The route `destination` names: a device for a path ("/...", "./...", "../..."), a queue for
+// any other name, none when it is empty (the program then chooses).
+PrinterRoute routeFor(std::string_view destination);
 
 // True while a printer is held open.
 bool printerIsOpen();
 // Opens the device at `path` for writing without blocking and holds it. Raises 68 when it cannot
 // be opened; then nothing is held. Never creates the device.
 void openPrinter(const std::string& path);
-// Sends one byte to the open printer, waiting at most `waitMilliseconds` for it to be taken.
-// Raises 24 when it is not taken in time, 25 for a write fault, 27 when out of paper, 57 for any
-// other fault.
+// Chooses where the printout about to begin goes and holds it: the device or queue
+// printerDestination names; with none, printerDevicePath, and where that is absent or refused,
+// the spooler's default destination. Raises 68 when a device cannot be opened.
+void choosePrinter();
+// Sends one byte to the printer held, waiting at most `waitMilliseconds` for a device to take it;
+// through the spooler the byte is kept for the printout's job. Raises 24 when it is not taken in
+// time, 25 for a write fault, 27 when out of paper, 57 for any other fault.
 void sendToPrinter(char byte, int waitMilliseconds);
+// Ends a printout. Through the spooler it sends the bytes kept as one job titled after
+// `imageName` (see printThroughSpooler for its failures); a device has nothing left to do.
+void finishPrintout(std::string_view imageName);
 // Lets go of the printer, if one is held.
 void closePrinter();

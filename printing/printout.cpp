@@ -9,10 +9,10 @@ constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
 constexpr char backspace = 8;
 
-// One byte to the printer, opening it first if none is held yet.
+// One byte to the printer, choosing and opening it first if none is held yet.
 void sendByte(char byte) {
   if (!printerIsOpen()) {
-    openPrinter(printerDevicePath);
+    choosePrinter();
     printerColumn = 0;
   }
   sendToPrinter(byte, printerWaitMilliseconds);
@@ -66,4 +66,5 @@ void printRecord() {
   }
   printLine("");
   printLine("");
+  finishPrintout(currentRecord.imageName);
 }

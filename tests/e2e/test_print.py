@@ -37,6 +37,10 @@ class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.unshare = harness.namespace_command_or_skip()
+        # Without /dev/lp0 the program turns to the spooler; here none answers.
+        os.environ["CUPS_SERVER"] = "/nonexistent/velmar-e2e/cups.sock"
+        for name in ("PRINTER", "LPDEST"):
+            os.environ.pop(name, None)
 
     def started(self):
         """The program on TWO_RECORDS with /dev/lp0 leading to self.paper (not yet there)."""

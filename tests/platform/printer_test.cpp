@@ -29,7 +29,25 @@ int16_t sendError(std::string_view bytes, int waitMilliseconds = 100) {
 
 class PrinterTest : public ::testing::Test {
  protected:
-  void TearDown() override { closePrinter(); }
+  void TearDown() override {
+    closePrinter();
+    printerDestination.clear();
+    printerDevicePath = "/dev/lp0";
+  }
+
+  // The error number choosing the printer raises, or 0.
+  static int16_t chooseError() {
+    try {
+      choosePrinter();
+    } catch (const RunError& error) {
+      return error.errorCode;
+    }
+    return 0;
+  }
+  std::string contentsOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
 
   std::string pathOf(const char* name) { return (directory.path() / name).string(); }
 
@@ -47,6 +65,74 @@ TEST_F(PrinterTest, EveryByteReachesTheDeviceUnchanged) {
   EXPECT_FALSE(printerIsOpen());
   std::ifstream in(path, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), all + all);
+}
+
+TEST_F(PrinterTest, ADestinationIsADeviceWhenItIsAPathAndAQueueOtherwise) {
+  struct Case {
+    const char* destination;
+    PrinterRoute route;
+  };
+  const Case cases[] = {
+      {"", PrinterRoute::none},         {"/dev/lp1", PrinterRoute::device},
+      {"./paper", PrinterRoute::device}, {"../paper", PrinterRoute::device},
+      {"office", PrinterRoute::spooler}, {"paper/instance", PrinterRoute::spooler},
+      {".hidden", PrinterRoute::spooler}, {"-dash", PrinterRoute::spooler},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_EQ(routeFor(c.destination), c.route);
+  }
+}
+
+TEST_F(PrinterTest, ANamedFileIsAppendedToAndANamedDeviceIsNeverCreatedNorReplaced) {
+  const auto paper = directory.write("paper", "earlier\r\n").string();
+  printerDestination = paper;
+  EXPECT_EQ(chooseError(), 0);
+  EXPECT_EQ(sendError("ab"), 0);
+  finishPrintout("IMG");
+  closePrinter();
+  EXPECT_EQ(contentsOf(paper), "earlier\r\nab");
+
+  // A missing named device fails as a device does, without asking the spooler in its place.
+  printerDevicePath = directory.write("default-device", "").string();
+  printerDestination = pathOf("missing");
+  EXPECT_EQ(chooseError(), errors::deviceUnavailable);
+  EXPECT_FALSE(printerIsOpen());
+  EXPECT_FALSE(std::filesystem::exists(pathOf("missing")));
+  EXPECT_EQ(contentsOf(printerDevicePath), "");
+}
+
+TEST_F(PrinterTest, WithoutADestinationTheDeviceIsTriedAndWhereItIsNotThereTheSpooler) {
+  struct Case {
+    const char* name;
+    std::string device;
+    int16_t error;  // with the spooler out of reach, as in every unit test
+  };
+  const auto file = directory.write("lp0", "").string();
+  const Case cases[] = {
+      {"the device", file, 0},
+      {"absent: the spooler's default, here out of reach", pathOf("missing"),
+       errors::deviceUnavailable},
+      {"a directory is no absent device: no spooler asked", directory.path().string(),
+       errors::deviceUnavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    closePrinter();
+    printerDevicePath = c.device;
+    int16_t error = chooseError();
+    if (error == 0 && printerIsOpen()) {
+      try {
+        sendToPrinter('x', 100);
+        finishPrintout("IMG");
+      } catch (const RunError& failure) {
+        error = failure.errorCode;
+      }
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(printerIsOpen(), c.error == 0) << "after a failure the next printout chooses again";
+  }
+  EXPECT_EQ(contentsOf(file), "x");
 }
 
 TEST_F(PrinterTest, OpeningFailsWith68AndHoldsNothing) {

@@ -1,0 +1,280 @@
+#include "platform/spooler.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/cp437.h"
+#include "platform/run_error.h"
+
+#ifdef VELMAR_SPOOLER
+#include <cups/cups.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#endif
+
+namespace {
+
+constexpr std::string_view titlePrefix = "velmar: ";
+// The longest job title the spooler keeps whole, in octets.
+constexpr std::size_t titleOctets = 255;
+// The longest queue name the spooler accepts, in octets.
+constexpr std::size_t queueNameOctets = 127;
+
+// The controls a text printout keeps: Tab, LF, FF and CR.
+bool keptControl(unsigned char code) { return code == 9 || code == 10 || code == 12 || code == 13; }
+
+}  // namespace
+
+std::string jobTitle(std::string_view imageName) {
+  std::string title(titlePrefix);
+  for (const char byte : imageName) {
+    std::string character;
+    appendUtf8(character, cp437ToUnicode[static_cast<unsigned char>(byte)]);
+    if (title.size() + character.size() > titleOctets) break;
+    title += character;
+  }
+  return title;
+}
+
+std::string spoolerText(std::string_view printout) {
+  std::string text;
+  text.reserve(printout.size());
+  for (const char byte : printout) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (keptControl(code)) {
+      text += byte;
+    } else {
+      appendUtf8(text, cp437ToUnicode[code]);
+    }
+  }
+  return text;
+}
+
+bool isQueueName(std::string_view name) {
+  if (name.empty() || name.size() > queueNameOctets) return false;
+  for (const char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code <= ' ' || code == 0x7F || std::strchr("/\\?'\"#", byte) != nullptr) return false;
+  }
+  return true;
+}
+
+std::string lpoptionsDefault(std::string_view fileText) {
+  constexpr std::string_view blanks = " \t\r";
+  std::string found;
+  while (!fileText.empty()) {
+    const auto end = fileText.find('\n');
+    std::string_view line = fileText.substr(0, end);
+    fileText = end == std::string_view::npos ? std::string_view{} : fileText.substr(end + 1);
+    // The keyword, in any case, then blanks, then NAME or NAME/INSTANCE.
+    constexpr std::string_view keyword = "default";
+    if (line.size() <= keyword.size() ||
+        blanks.find(line[keyword.size()]) == std::string_view::npos)
+      continue;
+    bool matches = true;
+    for (std::size_t i = 0; i < keyword.size(); ++i) {
+      if ((line[i] | 0x20) != keyword[i]) matches = false;
+    }
+    if (!matches) continue;
+    line.remove_prefix(keyword.size());
+    line.remove_prefix(std::min(line.find_first_not_of(blanks), line.size()));
+    const auto name = line.substr(0, line.find_first_of(" \t\r/"));
+    if (!name.empty()) found = name;
+  }
+  return found;
+}
+
+#ifndef VELMAR_SPOOLER
+
+bool spoolerBuiltIn() { return false; }
+
+std::string printThroughSpooler(const std::string&, std::string_view, std::string_view, int) {
+  throw RunError{errors::deviceUnavailable, ErrorSource::printer};
+}
+
+#else
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The end of the job's one deadline; the connection's timeout callback gives up there.
+Clock::time_point jobDeadline;
+
+// How often a wait on the connection stops to look at the deadline, in seconds.
+constexpr double deadlineCheckSeconds = 0.05;
+
+int millisecondsLeft() {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(jobDeadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// The connection's timeout callback: keep waiting until the deadline, then give up.
+int keepWaiting(http_t*, void*) { return millisecondsLeft() > 0 ? 1 : 0; }
+
+// The password callback: answers nothing, so the library never asks on the terminal and a
+// queue that wants a password refuses the job.
+const char* answerNothing(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
+
+[[noreturn]] void fail(int16_t errorCode) { throw RunError{errorCode, ErrorSource::printer}; }
+
+// The addresses of the spooler's host, looked up within the deadline (the library's own lookup
+// waits as long as the resolver does). Null for a local socket path, which needs no lookup.
+// Raises 24 when the lookup does not answer in time and 68 when the host has no address.
+http_addrlist_t* addressesOf(const char* host, int port) {
+  if (host[0] == '/') return nullptr;
+  // The request and what it points to stay for the resolver's own thread, and are never freed,
+  // when it cannot be called back; host is the library's own lasting copy.
+  static char service[16];
+  std::snprintf(service, sizeof service, "%d", port);
+  auto* hints = new addrinfo{};
+  hints->ai_socktype = SOCK_STREAM;
+  auto* request = new gaicb{};
+  request->ar_name = host;
+  request->ar_service = service;
+  request->ar_request = hints;
+  gaicb* requests[] = {request};
+  if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) fail(errors::deviceUnavailable);
+  for (;;) {
+    const int left = millisecondsLeft();
+    const timespec wait{left / 1000, (left % 1000) * 1000000L};
+    const int status = ::gai_suspend(requests, 1, &wait);
+    if (::gai_error(request) != EAI_INPROGRESS) break;
+    if (status == EAI_AGAIN || left == 0) {
+      if (::gai_cancel(request) == EAI_ALLDONE) break;
+      fail(errors::printerNotReady);
+    }
+  }
+  addrinfo* found = request->ar_result;
+  const bool answered = ::gai_error(request) == 0;
+  delete request;
+  delete hints;
+  if (!answered) fail(errors::deviceUnavailable);
+  // The library's own list, which httpConnect2 copies and httpAddrFreeList frees with free().
+  http_addrlist_t* first = nullptr;
+  http_addrlist_t** next = &first;
+  for (const addrinfo* address = found; address; address = address->ai_next) {
+    if (address->ai_addrlen > sizeof(http_addr_t)) continue;
+    auto* entry = static_cast<http_addrlist_t*>(std::calloc(1, sizeof(http_addrlist_t)));
+    if (!entry) break;
+    std::memcpy(&entry->addr, address->ai_addr, address->ai_addrlen);
+    *next = entry;
+    next = &entry->next;
+  }
+  ::freeaddrinfo(found);
+  if (!first) fail(errors::deviceUnavailable);
+  return first;
+}
+
+// A connection of our own to the spooler, with the deadline's timeout callback. Raises 68 when
+// nothing answers there, 24 when the connection is not made in time.
+http_t* connectToSpooler() {
+  const char* server = cupsServer();
+  const int port = ippPort();
+  http_addrlist_t* addresses = addressesOf(server, port);
+  http_t* http = httpConnect2(server, port, addresses, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
+                              millisecondsLeft(), nullptr);
+  httpAddrFreeList(addresses);
+  if (!http) fail(millisecondsLeft() > 0 ? errors::deviceUnavailable : errors::printerNotReady);
+  httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
+  const http_encryption_t encryption = cupsEncryption();
+  if (encryption != HTTP_ENCRYPTION_IF_REQUESTED) httpEncryption(http, encryption);
+  return http;
+}
+
+// A failed request's printer error: the deadline passed or the connection broke (24), else the
+// spooler's own refusal (57).
+int16_t requestError(http_t* http) {
+  if (millisecondsLeft() == 0 || httpError(http) != 0) return errors::printerNotReady;
+  return errors::deviceIoError;
+}
+
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The default destination, looked for where the library looks: LPDEST, PRINTER (but not "lp"),
+// the user's lpoptions, the system's lpoptions, and last the spooler's own default, asked over
+// `http`. Empty when none is set. (The library's own lookup would also browse the network over
+// a connection without our deadline.)
+std::string defaultQueue(http_t* http) {
+  if (const char* name = std::getenv("LPDEST")) return name;
+  if (const char* name = std::getenv("PRINTER"); name && std::strcmp(name, "lp") != 0) return name;
+  std::string found;
+  if (const char* home = std::getenv("HOME"); home && ::getuid() != 0)
+    found = lpoptionsDefault(fileText(std::string(home) + "/.cups/lpoptions"));
+  if (found.empty()) {
+    const char* root = std::getenv("CUPS_SERVERROOT");
+    found = lpoptionsDefault(fileText(std::string(root ? root : "/etc/cups") + "/lpoptions"));
+  }
+  if (!found.empty()) return found;
+  if (const char* name = cupsGetDefault2(http)) return name;
+  if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) fail(requestError(http));
+  return {};
+}
+
+// Creates an empty job on `queue` and returns its number. Done with a request of our own: the
+// library's cupsCreateJob first looks the queue up, and for an unknown one browses the network.
+int createJob(http_t* http, const std::string& queue, const std::string& title) {
+  char uri[HTTP_MAX_URI];
+  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                       "/printers/%s", queue.c_str()) < HTTP_URI_STATUS_OK)
+    fail(errors::deviceIoError);
+  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+               cupsUser());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  ipp_t* response = cupsDoRequest(http, request, ("/printers/" + queue).c_str());
+  ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+  const int job = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && id ? ippGetInteger(id, 0) : 0;
+  ippDelete(response);
+  if (job == 0) fail(requestError(http));
+  return job;
+}
+
+// Streams `text` into `job` as its one document and waits for the spooler to accept it.
+void sendDocument(http_t* http, const std::string& queue, int job, const std::string& title,
+                  const std::string& text) {
+  if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_TEXT, 1) !=
+          HTTP_STATUS_CONTINUE ||
+      cupsWriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+    cupsFinishDocument(http, queue.c_str());
+    fail(requestError(http));
+  }
+  if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+    fail(requestError(http));
+}
+
+}  // namespace
+
+bool spoolerBuiltIn() { return true; }
+
+std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
+                                std::string_view printout, int waitMilliseconds) {
+  jobDeadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  // A spooler that goes away mid-job must fail the write, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  cupsSetPasswordCB2(answerNothing, nullptr);
+  if (!queue.empty() && !isQueueName(queue)) fail(errors::deviceIoError);
+
+  const std::unique_ptr<http_t, decltype(&httpClose)> http(connectToSpooler(), httpClose);
+  const std::string name = queue.empty() ? defaultQueue(http.get()) : queue;
+  if (name.empty()) fail(errors::deviceUnavailable);
+  if (!isQueueName(name)) fail(errors::deviceIoError);
+  const std::string title = jobTitle(imageName);
+  sendDocument(http.get(), name, createJob(http.get(), name, title), title, spoolerText(printout));
+  return name;
+}
+
+#endif

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The system's print spooler, reached through its own library over a connection of the
+// program's own: one job per printout, every step bounded by one deadline.
+
+// True when the program was built with the spooler's library; without it every job fails as
+// "no spooler" (68).
+bool spoolerBuiltIn();
+
+// Sends `printout` (the bytes the device would get, code page 437) as one job titled after
+// `imageName` to `queue`, or to the spooler's default destination when `queue` is empty, and
+// returns the queue that took it. Everything from the connection to the job accepted ends within
+// `waitMilliseconds`. Raises 68 when no spooler answers or no destination is set, 57 when the
+// queue is unknown, refuses the job or asks for a password, 24 when the answer does not come in
+// time or the connection breaks.
+std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
+                                std::string_view printout, int waitMilliseconds);
+
+// The job's title: "velmar: " and `imageName` (code page 437) in UTF-8, every control code as
+// its glyph, at most 255 octets, cut between characters.
+std::string jobTitle(std::string_view imageName);
+
+// `printout` as the spooler's text filter reads it: UTF-8, each code as its code page 437
+// character; Tab, LF, FF and CR stay the controls they are, other control codes show as their
+// glyphs.
+std::string spoolerText(std::string_view printout);
+
+// True when `name` can name a queue: 1 to 127 octets, none of them a control code, DEL, a blank
+// or one of / \ ? ' " #.
+bool isQueueName(std::string_view name);
+
+// The queue an lpoptions file's text makes the default ("Default NAME[/INSTANCE] options..."),
+// without its instance; empty when it names none.
+std::string lpoptionsDefault(std::string_view fileText);
