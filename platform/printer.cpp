@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <chrono>
 #include <csignal>
+#include <iterator>
 
 #include "platform/spooler.h"
 

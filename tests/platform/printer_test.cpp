@@ -73,9 +73,9 @@ TEST_F(PrinterTest, ADestinationIsADeviceWhenItIsAPathAndAQueueOtherwise) {
     PrinterRoute route;
   };
   const Case cases[] = {
-      {"", PrinterRoute::none},         {"/dev/lp1", PrinterRoute::device},
-      {"./paper", PrinterRoute::device}, {"../paper", PrinterRoute::device},
-      {"office", PrinterRoute::spooler}, {"paper/instance", PrinterRoute::spooler},
+      {"", PrinterRoute::none},           {"/dev/lp1", PrinterRoute::device},
+      {"./paper", PrinterRoute::device},  {"../paper", PrinterRoute::device},
+      {"office", PrinterRoute::spooler},  {"paper/instance", PrinterRoute::spooler},
       {".hidden", PrinterRoute::spooler}, {"-dash", PrinterRoute::spooler},
   };
   for (const auto& c : cases) {
