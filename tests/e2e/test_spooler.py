@@ -1,0 +1,278 @@
+"""Printing through the system's spooler end to end, against a private cupsd of the test's own
+(spooler.PrivateSpooler): the exact bytes and title of a job, a PDF through CUPS-PDF, the default
+destination when there is no /dev/lp0, names that are no queue, and a spooler that is stopped,
+frozen or killed mid-job. Skipped with one line when cupsd is not installed.
+
+Run as: python3 test_spooler.py /path/to/velmar
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import spooler  # noqa: E402
+
+PROGRAM = None
+
+MESSAGE = "Please check your printer.  Press any key to continue..."
+MENU = "Find Record..."
+# The printer message comes within the job's deadline of 5 s; this bound only keeps a broken
+# program from hanging the test.
+MESSAGE_TIMEOUT = 10.0
+
+# Code page 437's glyphs for the control codes, as the screen shows them.
+CONTROL_GLYPHS = " ☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼"
+
+ODD_NAME = "IMG\x01\x1b[2J\té"  # controls, an escape sequence, a tab and a code page 437 letter
+RECORDS = [
+    ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
+    ["IMAGE-002", "Second library", "Café ╔═╗ ½", "", "Red and green", "", "Summer"],
+    [ODD_NAME, "Odd library", "Odd title"],
+    ["L" * 10000, "Long library", "Long title"],
+]
+
+
+def device_bytes(record):
+    """What the printer device gets for `record` (its fields as text), in code page 437."""
+    image, library, title, *description = record + [""] * (11 - len(record))
+    lines = []
+
+    def labelled(label, value):
+        if len(value) > 80 - len(label):
+            lines.append(label)
+        else:
+            value = label + value
+        while len(value) >= 80:
+            lines.append(value[:80])
+            value = value[80:]
+            if not value:
+                break
+        lines.append(value)
+
+    labelled("Image Name: ", image)
+    lines.append("")
+    labelled("Library Name: ", library)
+    lines.append("")
+    labelled("Title: ", title)
+    lines += ["", "Description:"]
+    for line in description:
+        if line:
+            labelled("", line)
+    lines += ["", ""]
+    return "".join(line + "\r\n" for line in lines).encode("cp437")
+
+
+def as_spooler_text(data, kept=(9, 10, 12, 13)):
+    """Code page 437 bytes as the spooler gets them: UTF-8, the controls `kept` kept, other
+    controls as their glyphs."""
+    text = []
+    for byte in data:
+        if byte in kept:
+            text.append(chr(byte))
+        elif byte < 32:
+            text.append(CONTROL_GLYPHS[byte])
+        elif byte == 0x7F:
+            text.append("⌂")
+        else:
+            text.append(bytes([byte]).decode("cp437"))
+    return "".join(text).encode("utf-8")
+
+
+def title_of(image_name):
+    title = "velmar: "
+    for character in as_spooler_text(image_name.encode("cp437"), kept=()).decode("utf-8"):
+        if len((title + character).encode("utf-8")) > 255:
+            break
+        title += character
+    return title
+
+
+def under_one_substitution(shown, expected):
+    """True when the lines `shown` are the lines `expected` with each character swapped for one
+    of its own, the same everywhere, and no two for the same one (blanks kept). That is how
+    pdftotext reads CUPS-PDF's output here: Ghostscript numbers each font's glyphs in the order
+    it meets them and names no Unicode character for them; and as pdftotext leaves out the glyph
+    numbered 0, the first character met may be missing everywhere."""
+    first = expected[0][0]
+    if sum(map(len, shown)) < sum(map(len, expected)):
+        expected = [line.replace(first, "") for line in expected]
+    forward, backward = {}, {}
+    if len(shown) != len(expected):
+        return False
+    for shown_line, expected_line in zip(shown, expected):
+        if len(shown_line) != len(expected_line):
+            return False
+        for got, want in zip(shown_line, expected_line):
+            if (want == " ") != (got == " ") or forward.setdefault(want, got) != got \
+                    or backward.setdefault(got, want) != want:
+                return False
+    return True
+
+
+class SpoolerTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        spooler.cupsd_or_skip()
+        cls.unshare = harness.namespace_command()
+
+    def setUp(self):
+        self.spooler = spooler.started_spooler(self, self.unshare)
+        # The program finds the private spooler through CUPS_SERVER and reads lpoptions from
+        # its ServerRoot only; no default is named in the environment.
+        os.environ["CUPS_SERVER"] = self.spooler.socket
+        os.environ["CUPS_SERVERROOT"] = self.spooler.root
+        for name in ("PRINTER", "LPDEST"):
+            os.environ.pop(name, None)
+        self.directory = tempfile.mkdtemp(prefix="velmar-e2e-spool-")
+        self.addCleanup(shutil.rmtree, self.directory, True)
+
+    def started(self, *arguments, command=None, record=1):
+        """The program on RECORDS with `arguments`, showing RECORDS[record]."""
+        launcher = harness.write_launcher(os.path.join(self.directory, "velmar"),
+                                          command or [PROGRAM, *arguments])
+        session = harness.started(self, launcher, harness.catalog(*RECORDS), "IMAGE-001")
+        for _ in range(record):
+            session.send("Right")
+        shown = as_spooler_text(RECORDS[record][0][:8].encode("cp437"), kept=()).decode("utf-8")
+        session.wait_for_text(6, 18, shown)
+        return session
+
+    def wait_for_jobs(self, session, count):
+        session.wait_for(lambda: len(self.spooler.jobs()) >= count, timeout=15.0,
+                         what="%d job(s) at the capture queue" % count)
+        return self.spooler.jobs()
+
+    def print_and_expect(self, session, jobs_before, record):
+        session.send("p")
+        jobs = self.wait_for_jobs(session, jobs_before + 1)
+        self.assertEqual(jobs[-1], (title_of(record[0]), as_spooler_text(device_bytes(record))))
+
+    def expect_printer_message(self, session):
+        session.wait_for_text(25, 5, MESSAGE, timeout=MESSAGE_TIMEOUT)
+        session.send("x")
+        session.wait_for_text(25, 7, MENU)
+
+    # --- what a job holds --------------------------------------------------------------------
+
+    def test_each_printout_is_one_job_with_the_record_in_utf8_under_its_title(self):
+        for index in (1, 2, 3):
+            with self.subTest(image=RECORDS[index][0][:20]):
+                session = self.started("--printer=capture", record=index)
+                before = session.screen()
+                count = len(self.spooler.jobs())
+                self.print_and_expect(session, count, RECORDS[index])
+                self.print_and_expect(session, count + 1, RECORDS[index])
+                self.assertEqual(session.screen(), before)
+                self.assertEqual(session.bells(), 0)
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                session.close()
+
+    def test_a_pdf_of_the_record_comes_out_of_a_cups_pdf_queue(self):
+        if not self.spooler.has_pdf:
+            self.skipTest("CUPS-PDF is not installed, or no private mount namespace is allowed "
+                          "for its settings")
+        if not shutil.which("pdftotext"):
+            self.skipTest("pdftotext is not installed (poppler-utils)")
+        session = self.started("--printer=pdf")
+        session.send("P")
+
+        def made():
+            return [path for path in self.spooler.pdf_files() if "IMAGE-002" in path]
+        session.wait_for(made, timeout=30.0, what="the PDF")
+        pdf = made()[0]
+        self.assertIn("velmar", os.path.basename(pdf))
+        session.wait_for(lambda: subprocess.run(["pdftotext", pdf, "-"], capture_output=True)
+                         .returncode == 0, what="a whole PDF")
+        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
+        os.unlink(pdf)
+        shown = [line.strip() for line in text.split("\n") if line.strip("\f ")]
+        expected = ["Image Name: IMAGE-002", "Library Name: Second library", "Title: Café ╔═╗ ½",
+                    "Description:", "Red and green", "Summer"]
+        self.assertTrue(shown == expected or under_one_substitution(shown, expected),
+                        "pdftotext shows %r" % shown)
+
+    # --- where printouts go ------------------------------------------------------------------
+
+    def test_without_dev_lp0_printouts_go_to_the_default_destination(self):
+        if self.unshare is None:
+            self.skipTest("a private mount namespace is not permitted here, so /dev/lp0 cannot "
+                          "be taken away")
+        # /dev/lp0 leads to a file that is not there: the spooler's default takes the job.
+        launcher = harness.printer_launcher(self.directory, [PROGRAM], self.unshare)
+        session = self.started(command=[launcher])
+        self.print_and_expect(session, 0, RECORDS[1])
+        self.assertFalse(os.path.exists(os.path.join(self.directory, "paper")))
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_queue_names_that_name_no_queue_get_the_printer_message_and_nothing_else(self):
+        for name in ("no-such-queue", "Q" * 10000, "$(touch pwned);`touch pwned`", "a b",
+                     "capture/../x", "-rf"):
+            with self.subTest(name=name[:30]):
+                session = self.started("--printer=" + name)
+                before = session.screen()
+                session.send("P")
+                self.expect_printer_message(session)
+                self.assertEqual(session.screen(), before)
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                session.close()
+        self.assertEqual(self.spooler.jobs(), [])
+        self.assertFalse(any(os.path.exists(os.path.join(place, "pwned"))
+                             for place in (self.directory, os.getcwd(), self.spooler.directory)))
+
+    def test_a_queue_that_wants_a_password_refuses_without_asking_on_the_terminal(self):
+        session = self.started("--printer=locked")
+        before = session.screen()
+        session.send("P")
+        self.expect_printer_message(session)
+        self.assertEqual(session.screen(), before)
+        self.assertEqual(self.spooler.jobs(), [])
+
+    # --- a spooler that fails ----------------------------------------------------------------
+
+    def test_a_stopped_frozen_or_killed_spooler_gets_the_message_and_printing_comes_back(self):
+        session = self.started("--printer=capture")
+        record = RECORDS[1]
+        self.print_and_expect(session, 0, record)
+        before = session.screen()
+
+        self.spooler.stop()
+        session.send("P")
+        self.expect_printer_message(session)
+        self.spooler.start()
+        self.print_and_expect(session, 1, record)
+
+        self.spooler.freeze()
+        session.send("P")
+        time.sleep(1.0)
+        self.assertEqual(session.screen(), before, "the screen stays while the job is sent")
+        self.expect_printer_message(session)
+        self.spooler.thaw()
+        self.print_and_expect(session, 2, record)
+
+        self.spooler.freeze()  # the job's request is sent and waits for its answer
+        session.send("P")
+        time.sleep(1.0)
+        self.spooler.kill()
+        self.expect_printer_message(session)
+        self.spooler.start()
+        self.print_and_expect(session, 3, record)
+
+        self.assertEqual(session.screen(), before)
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) < 2:
+        sys.exit("usage: test_spooler.py /path/to/velmar")
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main()
