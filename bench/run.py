@@ -4,7 +4,8 @@ figures, each beside its reference measured in the same run.
 
   python3 bench/run.py            (or: make bench)
 
-Figures: search to a hit near the end beside grep; First, Previous, Last and start-up on the
+Figures: search to a hit near the end beside grep, in the catalog with CR LF line ends and in
+the same catalog with LF line ends; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
 the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
@@ -181,6 +182,11 @@ def main():
         subprocess.run([generate, large, str(200 * 1024 * 1024), HIT], check=True)
         navigation = navigation_figures()
         search, search_text = search_figures(large)
+        large_lf = os.path.join(directory, "large-lf.dat")
+        with open(large, "rb") as crlf, open(large_lf, "wb") as lf:
+            subprocess.run(["tr", "-d", "\r"], stdin=crlf, stdout=lf, check=True)
+        search_lf, _ = search_figures(large_lf)
+        os.unlink(large_lf)
         terminal_small = terminal_figures(small, idle_seconds=10)
         terminal_large = terminal_figures(large, idle_seconds=0)
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
@@ -193,6 +199,9 @@ def main():
                        search.get("velmar ms", 0) / max(search.get("grep ms", 1e-9), 1e-9))
     rows.append(("search to a hit near the end (200 MB), ms", search.get("velmar ms"),
                  "grep -c -F -i", search.get("grep ms"), "ratio %.2f (goal <= 1.5)" % ratio))
+    rows.append(("the same with LF line ends, ms", search_lf.get("velmar ms"),
+                 "grep -c -F -i", search_lf.get("grep ms"),
+                 "ratio %.2f (goal <= 1.5)" % search_lf.get("ratio", 0)))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))

@@ -11,7 +11,7 @@ enum class Option { printer, noMouse, exportRecords, help, version };
 struct OptionName {
   std::string_view name;  Option option;  bool takesValue;
 };
-// In the order of Option, which indexes it.
+// The options the program takes, one for each Option.
 constexpr std::array<OptionName, 5> optionNames = {{
     {"--printer",           Option::printer,        true},
     {"--no-mouse",          Option::noMouse,        false},
