@@ -45,19 +45,19 @@ void runFirst(benchmark::State& state, const CatalogSize& size) {
 }
 
 // Previous from the last record, each time from the same state: Previous starts afresh from
-// recordPosition and the image name, whatever the file position.
+// recordStart and the image name, whatever the file position.
 void runPrevious(benchmark::State& state, const CatalogSize& size) {
   openCatalog(size);
   showLastRecord();
-  const int64_t lastPosition = recordPosition;
+  const int64_t lastStart = recordStart;
   const std::string lastName = currentRecord.imageName;
   for (auto _ : state) {
-    recordPosition = lastPosition;
+    recordStart = lastStart;
     currentRecord.imageName = lastName;
     showPreviousRecord();
     benchmark::DoNotOptimize(currentRecord.imageName.data());
   }
-  state.counters["strides"] = static_cast<double>((lastPosition - seekTarget) / backwardStride);
+  state.counters["strides"] = static_cast<double>((lastStart - seekTarget) / backwardStride);
 }
 
 void runLast(benchmark::State& state, const CatalogSize& size) {
