@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "catalog/command_loop.h"
@@ -482,11 +483,79 @@ std::string randomCatalog(std::mt19937& random) {
   return bytes;
 }
 
-TEST_F(NavigationTest, EveryMoveAndSearchLandsWhereTheModelSaysOnRandomCatalogs) {
-  std::mt19937 random(20241224);
+// Runs random actions on the open catalog and checks after each that the record the model names is
+// current and shown, that the file stands behind it, and the beeps and tones. Records from
+// `firstKept` on stand `shift` bytes further in the file than in the model's bytes, and actions
+// that would read a record before firstKept are left out.
+void checkRandomActions(std::mt19937& random, const CatalogModel& model, std::size_t current,
+                        std::size_t firstKept = 0, int64_t shift = 0) {
   const auto pick = [&](int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(random);
   };
+  int beeps = beepCount();
+  int tones = toneCount();
+  for (int step = 0; step < 25 && !::testing::Test::HasFailure(); ++step) {
+    std::string action;
+    std::size_t shown = current;
+    bool beep = false;
+    bool notFound = false;
+    std::string text;
+    switch (pick(0, 6)) {
+      case 0: action = "next", shown = model.next(current); break;
+      case 1: action = "first", shown = 0; break;
+      case 2: action = "last", shown = model.last(); break;
+      case 3:
+      case 4: action = "previous", std::tie(shown, beep) = model.previous(current); break;
+      default: {
+        // A word of the catalog's, or a piece of one of its lines.
+        const ModelRecord& record =
+            model.records[static_cast<std::size_t>(pick(0, static_cast<int>(model.count()) - 1))];
+        const std::string& line = record.lines[static_cast<std::size_t>(
+            pick(0, static_cast<int>(record.lines.size()) - 1))];
+        text =
+            pick(0, 3) == 0 || line.empty()
+                ? std::string(pick(0, 1) ? "HARBOUR" : "'PA")
+                : line.substr(static_cast<std::size_t>(pick(0, static_cast<int>(line.size()) - 1)),
+                              static_cast<std::size_t>(pick(1, 5)));
+        std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+        if (text.empty()) text = "'";
+        for (char& c : text) c = upperCase(c);
+        action = "find " + text;
+        const auto found = model.find(current, text);
+        shown = found.value_or(0);
+        // A search that goes round reads from the first record on.
+        if (firstKept > 0 && (!found || shown <= current)) shown = 0;
+        notFound = !found;
+        break;
+      }
+    }
+    if (shown < firstKept) continue;
+    SCOPED_TRACE("step " + std::to_string(step) + ": " + action);
+    if (action == "next") showNextRecord();
+    if (action == "first") showFirstRecord();
+    if (action == "last") showLastRecord();
+    if (action == "previous") showPreviousRecord();
+    if (!text.empty()) {
+      searchText = text;
+      console.keys.push_back(" ");  // for a Not Found message
+      findNextRecord();
+      console.keys.clear();
+    }
+    current = shown;
+    beeps += beep;
+    tones += notFound ? 2 : 0;
+    const ModelRecord& expected = model.records[current];
+    const int64_t moved = current >= firstKept ? shift : 0;
+    EXPECT_EQ(recordStart, expected.start + moved + 1);
+    EXPECT_EQ(tellPosition(), expected.end + moved + 1) << "the file stands behind the record";
+    EXPECT_EQ(currentRecord.imageName, model.imageName(current));
+    EXPECT_EQ(beepCount(), beeps);
+    EXPECT_EQ(toneCount(), tones);
+  }
+}
+
+TEST_F(NavigationTest, EveryMoveAndSearchLandsWhereTheModelSaysOnRandomCatalogs) {
+  std::mt19937 random(20241224);
   for (int round = 0; round < 400 && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random);
     const CatalogModel model(bytes);
@@ -496,72 +565,42 @@ TEST_F(NavigationTest, EveryMoveAndSearchLandsWhereTheModelSaysOnRandomCatalogs)
     resetProgramState();
     directory.write("VELMAR.DAT", bytes);
     startUp();
-    std::size_t current = 0;
-    int beeps = 0;
-    int tones = 0;
-    for (int step = 0; step < 25 && !HasFailure(); ++step) {
-      std::string action;
-      switch (pick(0, 6)) {
-        case 0:
-          action = "next";
-          showNextRecord();
-          current = model.next(current);
-          break;
-        case 1:
-          action = "first";
-          showFirstRecord();
-          current = 0;
-          break;
-        case 2:
-          action = "last";
-          showLastRecord();
-          current = model.last();
-          break;
-        case 3:
-        case 4: {
-          action = "previous";
-          showPreviousRecord();
-          const auto [shown, beep] = model.previous(current);
-          current = shown;
-          beeps += beep;
-          break;
-        }
-        default: {
-          // A word of the catalog's, or a piece of one of its records.
-          const ModelRecord& record =
-              model.records[static_cast<std::size_t>(pick(0, static_cast<int>(model.count()) - 1))];
-          const std::string& line = record.lines[static_cast<std::size_t>(
-              pick(0, static_cast<int>(record.lines.size()) - 1))];
-          std::string text =
-              pick(0, 3) == 0 || line.empty()
-                  ? std::string(pick(0, 1) ? "HARBOUR" : "'PA")
-                  : line.substr(
-                        static_cast<std::size_t>(pick(0, static_cast<int>(line.size()) - 1)),
-                        static_cast<std::size_t>(pick(1, 5)));
-          text.erase(std::remove_if(text.begin(), text.end(),
-                                    [](char c) { return c == '\r' || c == '\n' || c == '\0'; }),
-                     text.end());
-          if (text.empty()) text = "'";
-          for (char& c : text) c = upperCase(c);
-          action = "find " + text;
-          searchText = text;
-          console.keys.push_back(" ");  // for a Not Found message
-          findNextRecord();
-          const auto found = model.find(current, text);
-          current = found.value_or(0);
-          if (!found) tones += 2;
-          console.keys.clear();
-          break;
-        }
-      }
-      SCOPED_TRACE("step " + std::to_string(step) + ": " + action);
-      const ModelRecord& expected = model.records[current];
-      EXPECT_EQ(recordStart, expected.start + 1);
-      EXPECT_EQ(tellPosition(), expected.end + 1) << "the file stands behind the record";
-      EXPECT_EQ(currentRecord.imageName, model.imageName(current));
-      EXPECT_EQ(beepCount(), beeps);
-      EXPECT_EQ(toneCount(), tones);
-    }
+    checkRandomActions(random, model, 0);
+    closeFile();
+  }
+}
+
+// The same behind a first record that holds a hole of more than 4 GiB: the moves that stay clear
+// of that record land exactly where they land in its twin with a short hole.
+TEST_F(NavigationTest, MovesAndSearchesLandWhereTheModelSaysBeyondFourGibibytes) {
+  std::mt19937 random(4242);
+  constexpr int64_t hole = (int64_t{1} << 32) + 777;
+  constexpr int64_t shortHole = 10;
+  for (int round = 0; round < 12 && !HasFailure(); ++round) {
+    const std::string tail = randomCatalog(random);
+    if (CatalogModel(tail).count() < 3) continue;
+    const std::string lineEnd = CatalogModel(tail).lineFeedEnds ? "\n" : "\r\n";
+    // Lines after the hole, so that strides near the tail's start find line starts there.
+    std::string rest = lineEnd;
+    for (int i = 0; i < 20; ++i) rest += std::string(48, '.') + lineEnd;
+    rest += "'PA" + lineEnd;
+    const std::string head = "HOLE" + lineEnd + "x";
+    const std::string twin = head + std::string(shortHole, '\0') + rest + tail;
+    const CatalogModel model(twin);
+    SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(model.count()) +
+                 " records");
+    resetProgramState();
+    const auto path = directory.write("VELMAR.DAT", head);
+    std::error_code error;
+    std::filesystem::resize_file(path, static_cast<std::uintmax_t>(hole), error);
+    if (error) GTEST_SKIP() << "no sparse files here";
+    std::ofstream(path, std::ios::binary | std::ios::app) << rest << tail;
+    openForReading("VELMAR.DAT");
+    fileLength = fileSize();
+    ASSERT_EQ(catalogFile.lineFeedEnds, model.lineFeedEnds);
+    showLastRecord();
+    checkRandomActions(random, model, model.last(), 1,
+                       hole - static_cast<int64_t>(head.size()) - shortHole);
     closeFile();
   }
 }
