@@ -109,6 +109,11 @@ constexpr Spellings jsonInCsvSpellings = spellingsFor(Context::jsonStringInCsvFi
 
 // The longest spelling of any byte, which bounds the room a text takes.
 constexpr std::size_t longestSpelling = 6;
+static_assert(std::ranges::max(jsonStringSpellings, {}, &Spelling::length).length ==
+                  longestSpelling &&
+              std::ranges::max(jsonInCsvSpellings, {}, &Spelling::length).length ==
+                  longestSpelling &&
+              std::ranges::max(csvFieldSpellings, {}, &Spelling::length).length < longestSpelling);
 
 // ---- Eight bytes at a time ---------------------------------------------------------------------
 
@@ -239,8 +244,7 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
 constexpr std::size_t outputBytes = std::size_t{1} << 20;
 // Room past the end for the fixed-size copies of spell().
 constexpr std::size_t outputSlack = 8;
-static_assert(textLimit * longestSpelling + 64 < outputBytes / 2,
-              "one line's text always fits into the buffer with complete records in it");
+static_assert(textLimit * longestSpelling + 64 < outputBytes, "the emptied buffer holds any line");
 
 struct Output {
   std::vector<char> buffer;     // outputBytes + outputSlack
