@@ -204,6 +204,20 @@ int waitForInput(int milliseconds) {
   return -1;  // POLLHUP, POLLERR or POLLNVAL without data
 }
 
+// Waits for the rest of a cut-off key sequence until the escape delay has passed; a signal in
+// between does not shorten it. Returns as waitForInput does.
+int waitForRest() {
+  using Clock = std::chrono::steady_clock;
+  const auto until = Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds);
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) return 0;
+    const int ready = waitForInput(static_cast<int>(left));
+    if (ready != 0) return ready;
+  }
+}
+
 // Hands the decoded keys to the console. Mouse keys get the screen's places; while the notice
 // shows they are dropped, since nothing they point at can be seen.
 void queueKeys(std::vector<std::string>& keys) {
@@ -302,7 +316,7 @@ bool receiveKeys() {
   pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
   while (!pendingInput.empty()) {
     // A sequence is cut off: the rest comes at once, or it was a lone Escape.
-    const int more = waitForInput(escapeDelayMilliseconds);
+    const int more = waitForRest();
     if (more > 0 && readInput()) {
       pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
       continue;
