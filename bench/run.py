@@ -9,7 +9,8 @@ the same catalog with LF line ends; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
 the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
-200 MB catalog as CSV and as JSON Lines beside iconv and wc -l, with its peak memory.
+200 MB catalog as CSV and as JSON Lines beside iconv and wc -l, with its peak memory; the time
+from P to the job accepted by a private spooler, beside lp sending the same text.
 """
 import json
 import os
@@ -24,6 +25,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.join(ROOT, "build-bench")
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
+import spooler  # noqa: E402
 
 HIT = "quartzite obelisk"
 
@@ -169,6 +171,35 @@ def export_figures(catalog):
     return figures
 
 
+def spooler_figures():
+    """P to the job accepted by a private cupsd (median and slowest), beside lp's median for the
+    same text; empty where cupsd is not installed."""
+    if not os.access(spooler.CUPSD, os.X_OK):
+        return {}
+    queue = spooler.PrivateSpooler()
+    try:
+        queue.start()
+        environment = dict(os.environ, CUPS_SERVER=queue.socket, CUPS_SERVERROOT=queue.root)
+        result = subprocess.run([os.path.join(BUILD, "spooler_bench"), "capture"], check=True,
+                                capture_output=True, text=True, env=environment)
+        figures = {}
+        for line in result.stdout.splitlines():
+            name, value = line.split(" = ")
+            figures[name] = float(value)
+        if shutil.which("lp"):
+            text = b"Image Name: IMAGE-002\r\n\r\nLibrary Name: Second library\r\n"
+            times = []
+            for _ in range(11):
+                start = time.monotonic()
+                subprocess.run(["lp", "-d", "capture", "-t", "velmar: IMAGE-002"], input=text,
+                               check=True, stdout=subprocess.DEVNULL, env=environment)
+                times.append((time.monotonic() - start) * 1000)
+            figures["lp ms"] = sorted(times)[len(times) // 2]
+        return figures
+    finally:
+        queue.close()
+
+
 def main():
     if not shutil.which("tmux"):
         sys.exit("bench: tmux is needed for the terminal figures")
@@ -191,6 +222,7 @@ def main():
         terminal_large = terminal_figures(large, idle_seconds=0)
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
         export = export_figures(large)
+        printing = spooler_figures()
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -226,6 +258,10 @@ def main():
                      % (export[name] / export["iconv"], export["wc"])))
     rows.append(("export peak resident memory (200 MB), KB", export["peak rss kb"], "", None,
                  "goal < 8192"))
+    if printing:
+        rows.append(("P to the job accepted by the spooler, ms", printing["velmar ms"],
+                     "lp -d, same text", printing.get("lp ms"),
+                     "slowest %.2f ms; deadline 5000" % printing["velmar slowest ms"]))
 
     print()
     print("%-45s %12s   %-18s %12s   %s" % ("figure", "velmar", "reference", "value", "note"))

@@ -1,0 +1,44 @@
+// The time from P to the job accepted by the spooler, on the queue QUEUE of the spooler that
+// CUPS_SERVER names:
+//
+//   spooler_bench QUEUE
+//
+// Each repetition runs printRecord on a typical record, with its own connection and job, as P
+// does. Prints `name = number` lines: the median and the slowest of the repetitions.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "catalog/records.h"
+#include "platform/printer.h"
+#include "platform/run_error.h"
+#include "printing/printout.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: spooler_bench QUEUE\n");
+    return 2;
+  }
+  constexpr int repetitions = 31;
+  printerDestination = argv[1];
+  currentRecord = {
+      "IMAGE-002", "Second library", "A field of poppies", {"Red and green", "Summer"}};
+  std::vector<double> milliseconds;
+  for (int i = 0; i < repetitions; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      printRecord();
+    } catch (const RunError& error) {
+      std::fprintf(stderr, "spooler_bench: printer error %d\n", error.errorCode);
+      return 1;
+    }
+    milliseconds.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
+  }
+  std::sort(milliseconds.begin(), milliseconds.end());
+  std::printf("velmar ms = %.3f\nvelmar slowest ms = %.3f\n", milliseconds[repetitions / 2],
+              milliseconds.back());
+  return 0;
+}
