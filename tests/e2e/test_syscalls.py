@@ -1,7 +1,8 @@
 """What a whole session does to files, watched by strace: it browses with every arrow, searches
 with F and N, prints, shows About and quits, and in all that opens no file for writing but the
 printer, writes only to the terminal and the printer, and creates, renames, truncates or removes
-nothing.
+nothing. Printing through the spooler (a private cupsd, spooler.PrivateSpooler) opens no file for
+writing at all and writes only to the terminal and the spooler's socket.
 
 The printer is a file of the test at /dev/lp0 in a private mount namespace
 (harness.printer_launcher). Skipped when strace is missing or such a namespace is not allowed.
@@ -18,6 +19,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import spooler  # noqa: E402
 
 PROGRAM = None
 
@@ -124,6 +126,49 @@ class SyscallTest(unittest.TestCase):
                 self.fail("changed the file system: %s(%s)" % (name, arguments))
         self.assertEqual(len(printers), 1, "the printer is opened once and held")
         self.assertEqual(wrote_to, {"terminal", "printer"})
+
+    def test_printing_through_the_spooler_writes_only_to_the_terminal_and_its_socket(self):
+        queue = spooler.started_spooler(self)
+        os.environ["CUPS_SERVER"] = queue.socket
+        os.environ["CUPS_SERVERROOT"] = queue.root
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-strace-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        log = os.path.join(directory, "calls.log")
+        sending = ("sendto", "sendmsg", "sendmmsg")
+        traced = [self.strace, "-f", "-s", "200", "-o", log, "-e",
+                  "trace=" + ",".join(OPENING + WRITING + CHANGING + sending + ("connect",)),
+                  PROGRAM, "--printer=capture"]
+        launcher = harness.write_launcher(os.path.join(directory, "velmar"), traced)
+        session = harness.started(self, launcher, CATALOG, "IMAGE-001", timeout=10.0)
+        session.send("Right")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        for count in (1, 2):
+            session.send("P")
+            session.wait_for(lambda: len(queue.jobs()) == count, timeout=15.0, what="the job")
+        session.send("Q")
+        self.assertEqual(session.wait_exit(), 0)
+
+        with open(log) as trace:
+            made = calls(trace.read())
+        to_spooler, to_name_service = set(), set()
+        for name, arguments, result in made:
+            descriptor = arguments.split(",", 1)[0]
+            if name == "connect":
+                # The job's user name may be asked of the name service cache.
+                if 'sun_path="/var/run/nscd/socket"' in arguments:
+                    to_name_service.add(int(descriptor))
+                    continue
+                self.assertIn('sun_path="%s"' % queue.socket, arguments)
+                to_spooler.add(int(descriptor))
+            elif name in OPENING:
+                self.assertFalse(name == "creat" or any(flag in arguments for flag in WRITE_FLAGS),
+                                 "opened for writing: %s(%s)" % (name, arguments))
+            elif name in WRITING + sending:
+                self.assertIn(int(descriptor), to_spooler | to_name_service | {TERMINAL},
+                              "wrote to descriptor %s: %s(%s)" % (descriptor, name, arguments))
+            else:
+                self.fail("changed the file system: %s(%s)" % (name, arguments))
+        self.assertTrue(to_spooler, "the jobs went over a connection to the spooler")
 
 
 if __name__ == "__main__":
