@@ -143,21 +143,29 @@ http_addrlist_t* addressesOf(const char* host, int port) {
   request->ar_service = service;
   request->ar_request = hints;
   gaicb* requests[] = {request};
-  if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) fail(errors::deviceUnavailable);
+  const auto forget = [&] {
+    delete request;
+    delete hints;
+  };
+  if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) {
+    forget();
+    fail(errors::deviceUnavailable);
+  }
   for (;;) {
     const int left = millisecondsLeft();
     const timespec wait{left / 1000, (left % 1000) * 1000000L};
     const int status = ::gai_suspend(requests, 1, &wait);
     if (::gai_error(request) != EAI_INPROGRESS) break;
     if (status == EAI_AGAIN || left == 0) {
-      if (::gai_cancel(request) == EAI_ALLDONE) break;
+      const int cancelled = ::gai_cancel(request);
+      if (cancelled == EAI_ALLDONE) break;
+      if (cancelled == EAI_CANCELED) forget();
       fail(errors::printerNotReady);
     }
   }
   addrinfo* found = request->ar_result;
   const bool answered = ::gai_error(request) == 0;
-  delete request;
-  delete hints;
+  forget();
   if (!answered) fail(errors::deviceUnavailable);
   // The library's own list, which httpConnect2 copies and httpAddrFreeList frees with free().
   http_addrlist_t* first = nullptr;
