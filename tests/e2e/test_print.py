@@ -1,8 +1,10 @@
 """Printing end to end: a printout on the printer device and a printer that is not there.
 
-The program always prints to /dev/lp0. Each run here gets a private mount namespace with its own
-/dev, where /dev/lp0 is a symbolic link to a file of the test (harness.printer_launcher). The
-tests are skipped when this machine does not allow such a namespace.
+Without --printer the program prints to /dev/lp0. Each run here gets a private mount namespace
+with its own /dev, where /dev/lp0 is a symbolic link to a file of the test
+(harness.printer_launcher), and a spooler address where none answers, so a missing /dev/lp0 is
+reported as no spooler would take the job either. The tests are skipped when this machine does not
+allow such a namespace. Printing through a spooler is in test_spooler.py.
 
 Run as: python3 test_print.py /path/to/velmar
 """
