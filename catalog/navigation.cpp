@@ -159,9 +159,10 @@ std::string walkRecords(int64_t from, int64_t to, const std::string* nameAtTo, O
   bool afterMarker = false;
   int64_t lastEnd = from;
   std::string nameAtFrom;
+  const std::string noName;  // a record that begins with its marker line shows an empty name
   auto onLine = [&](int64_t start, int64_t next, const std::string& text) {
     const bool marker = isMarkerLine(text);
-    const std::string& name = marker ? std::string() : text;
+    const std::string& name = marker ? noName : text;
     if (first)
       nameAtFrom = name;
     else if (afterMarker)
@@ -210,8 +211,9 @@ int64_t stepBackFrom(int64_t to, Accept accept) {
   }
 }
 
-// The end of the data: the first 0x1A in the file's last endOfDataWindow bytes, where DOS puts its
-// end-of-file byte, or the file's end. Found once for the catalog's length.
+// The end of the data: the first 0x1A in the file's last endOfDataWindow bytes, where a catalog
+// written by older systems carries its end-of-file byte, or the file's end. Found once for the
+// catalog's length, so that Last reads only around the last record after that.
 int64_t dataEndOffset() {
   if (dataEndFor == fileLength) return dataEnd;
   const int64_t low = std::max<int64_t>(0, fileLength - endOfDataWindow);

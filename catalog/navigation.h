@@ -7,13 +7,14 @@
 // the record it lands on. The records are the ones Next reaches from byte 1: the first record, and
 // one after each marker line that the end of the data does not follow.
 
-// Where the last stride of Previous or Last began reading: a 1-based byte, 0 or less once a
-// stride reached the start; kept between actions.
+// The byte the last stride of Previous or Last stepped back to (1-based; 0 or less once a stride
+// passed the start); its reading began at a line start at or before it. Kept between actions.
 inline int64_t seekTarget = 0;
 // The image name that was current when Previous began.
 inline std::string savedImageName;
-// The end of the data as Last found it for the catalog of dataEndFor bytes (0-based offset).
+// The end of the data (a 0-based offset) as Last found it for a catalog of dataEndFor bytes.
 inline int64_t dataEnd = 0;
+// The fileLength that dataEnd was found for; -1 before the first Last.
 inline int64_t dataEndFor = -1;
 
 // How far each backward stride goes.
