@@ -136,18 +136,23 @@ def timed_run(command):
 
 
 def peak_resident_of_run(command):
-    """The peak resident KB of one run, as the process itself last showed it: the figure the
-    kernel gives a parent also holds the forked parent's pages from before the exec."""
-    peak = 0
+    """The peak resident KB of one run and the most of it that was the process's own (anonymous)
+    memory rather than mapped files such as shared libraries, as the process itself last showed
+    them: the figure the kernel gives a parent also holds the forked parent's pages from before
+    the exec."""
+    peak = own = 0
     with open(os.devnull, "wb") as null:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=null)
         while process.poll() is None:
             try:
-                peak = max(peak, peak_resident_kb(process.pid))
-            except (OSError, ValueError):
+                with open("/proc/%d/status" % process.pid) as status:
+                    fields = dict(line.split(":", 1) for line in status)
+                peak = max(peak, int(fields["VmHWM"].split()[0]))
+                own = max(own, int(fields["RssAnon"].split()[0]))
+            except (OSError, KeyError, ValueError):
                 pass
             time.sleep(0.005)
-    return peak
+    return peak, own
 
 
 def export_figures(catalog):
@@ -166,8 +171,9 @@ def export_figures(catalog):
         for name, command in commands.items():
             times[name].append(timed_run(command))
     figures = {name: 1000 * sorted(runs)[2] for name, runs in times.items()}
-    figures["peak rss kb"] = max(peak_resident_of_run(commands["csv"]),
-                                 peak_resident_of_run(commands["jsonl"]))
+    peaks = [peak_resident_of_run(commands[name]) for name in ("csv", "jsonl")]
+    figures["peak rss kb"] = max(peak for peak, _ in peaks)
+    figures["own rss kb"] = max(own for _, own in peaks)
     return figures
 
 
@@ -256,8 +262,8 @@ def main():
                      "iconv CP437", export["iconv"],
                      "ratio %.2f (goal <= 1.1); wc -l %.1f ms"
                      % (export[name] / export["iconv"], export["wc"])))
-    rows.append(("export peak resident memory (200 MB), KB", export["peak rss kb"], "", None,
-                 "goal < 8192"))
+    rows.append(("export peak resident memory (200 MB), KB", export["peak rss kb"],
+                 "its own (anon.)", export["own rss kb"], "goal < 8192, flat"))
     if printing:
         rows.append(("P to the job accepted by the spooler, ms", printing["velmar ms"],
                      "lp -d, same text", printing.get("lp ms"),

@@ -241,7 +241,7 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
 // Output goes out in writes of this size. A record is held until it is complete, so that a
 // reading failure leaves only whole records behind; a record too large for the buffer is
 // written in parts once it is known to read to its end.
-constexpr std::size_t outputBytes = std::size_t{1} << 20;
+constexpr std::size_t outputBytes = std::size_t{256} << 10;
 // Room past the end for the fixed-size copies of spell().
 constexpr std::size_t outputSlack = 8;
 static_assert(textLimit * longestSpelling + 64 < outputBytes, "the emptied buffer holds any line");

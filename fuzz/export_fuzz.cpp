@@ -1,0 +1,68 @@
+// Exports arbitrary data-file bytes in both formats. First input byte: the format (even CSV, odd
+// JSON Lines); the rest is the data file. The export must stay within its buffers, end with
+// status 0 or 1, write only well-formed UTF-8 and, as JSON Lines, one line for each record that
+// readRecord reads before the first failure, which alone gives status 1.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "catalog/export.h"
+#include "platform/utf8.h"
+#include "tests/test_support.h"
+
+namespace {
+
+// The records readRecord reads from byte 1 to the end of the data, and whether one failed.
+std::pair<std::size_t, bool> recordsRead() {
+  std::size_t count = 0;
+  try {
+    openForReading("VELMAR.DAT");
+    while (!atEnd()) {
+      clearRecord();
+      readRecord();
+      ++count;
+    }
+  } catch (const RunError&) {
+    closeFile();
+    return {count, true};
+  }
+  closeFile();
+  return {count, false};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ScratchDirectory* directory = new ScratchDirectory();
+  if (size == 0) return 0;
+  const ExportFormat format = data[0] % 2 == 0 ? ExportFormat::csv : ExportFormat::jsonLines;
+  directory->write("VELMAR.DAT",
+                   std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  const int savedOut = ::dup(STDOUT_FILENO);
+  const int savedErr = ::dup(STDERR_FILENO);
+  const int out = ::open("OUT", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int null = ::open("/dev/null", O_WRONLY);
+  ::dup2(out, STDOUT_FILENO);
+  ::dup2(null, STDERR_FILENO);
+  const int status = exportCatalog("VELMAR.DAT", format);
+  ::dup2(savedOut, STDOUT_FILENO);
+  ::dup2(savedErr, STDERR_FILENO);
+  for (const int descriptor : {out, null, savedOut, savedErr}) ::close(descriptor);
+
+  std::stringstream written;
+  written << std::ifstream("OUT", std::ios::binary).rdbuf();
+  const std::string text = written.str();
+  for (std::size_t index = 0; index < text.size();)
+    if (!decodeUtf8(text, index)) std::abort();
+  const auto [records, failed] = recordsRead();
+  if (status != (failed ? 1 : 0)) std::abort();
+  if (format == ExportFormat::jsonLines &&
+      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != records)
+    std::abort();
+  return 0;
+}
