@@ -96,6 +96,46 @@ class PrintTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(), 0)
 
 
+class NamedDeviceTest(unittest.TestCase):
+    """--printer=PATH: a device or file named on the command line, no namespace needed."""
+
+    def started(self, destination):
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-print-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        launcher = harness.write_launcher(os.path.join(directory, "velmar"),
+                                          [PROGRAM, "--printer=" + destination])
+        session = harness.started(self, launcher, TWO_RECORDS, "IMAGE-001")
+        session.send("Right")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        return session
+
+    def test_a_named_file_gets_each_printout_after_what_it_held(self):
+        session = self.started("./paper")
+        paper = os.path.join(session.directory, "paper")
+        with open(paper, "wb") as earlier:
+            earlier.write(b"earlier\r\n")
+        session.send("p")
+        session.send("P")
+
+        def printed():
+            with open(paper, "rb") as data:
+                return data.read()
+        session.wait_for(lambda: printed() == b"earlier\r\n" + SECOND_PRINTOUT * 2,
+                         what="both printouts after the earlier text")
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_named_device_that_is_not_there_is_reported_and_never_made(self):
+        session = self.started("./missing")
+        session.send("P")
+        session.wait_for_text(25, 5, MESSAGE)
+        self.assertFalse(os.path.exists(os.path.join(session.directory, "missing")))
+        session.send("x")
+        session.wait_for_text(25, 7, MENU)
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: test_print.py /path/to/velmar")
