@@ -1,7 +1,8 @@
 // Exports arbitrary data-file bytes in both formats. First input byte: the format (even CSV, odd
 // JSON Lines); the rest is the data file. The export must stay within its buffers, end with
 // status 0 or 1, write only well-formed UTF-8 and, as JSON Lines, one line for each record that
-// readRecord reads before the first failure, which alone gives status 1.
+// readRecord reads before the first failure (which alone gives status 1), with the position
+// where readRecord began it.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "catalog/export.h"
 #include "platform/utf8.h"
@@ -17,22 +20,32 @@
 
 namespace {
 
-// The records readRecord reads from byte 1 to the end of the data, and whether one failed.
-std::pair<std::size_t, bool> recordsRead() {
-  std::size_t count = 0;
+// Where readRecord began each record it reads from byte 1 to the end of the data, and whether
+// one failed.
+std::pair<std::vector<int64_t>, bool> recordsRead() {
+  std::vector<int64_t> starts;
   try {
     openForReading("VELMAR.DAT");
     while (!atEnd()) {
       clearRecord();
       readRecord();
-      ++count;
+      starts.push_back(recordStart);
     }
   } catch (const RunError&) {
     closeFile();
-    return {count, true};
+    return {starts, true};
   }
   closeFile();
-  return {count, false};
+  return {starts, false};
+}
+
+// The positions the JSON lines give, in order.
+std::vector<int64_t> exportedPositions(const std::string& lines) {
+  std::vector<int64_t> positions;
+  constexpr std::string_view key = ",\"position\":";
+  for (std::size_t at = lines.find(key); at != std::string::npos; at = lines.find(key, at + 1))
+    positions.push_back(std::strtoll(lines.c_str() + at + key.size(), nullptr, 10));
+  return positions;
 }
 
 }  // namespace
@@ -59,10 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = written.str();
   for (std::size_t index = 0; index < text.size();)
     if (!decodeUtf8(text, index)) std::abort();
-  const auto [records, failed] = recordsRead();
+  const auto [starts, failed] = recordsRead();
   if (status != (failed ? 1 : 0)) std::abort();
   if (format == ExportFormat::jsonLines &&
-      static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != records)
+      (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != starts.size() ||
+       exportedPositions(text) != starts))
     std::abort();
   return 0;
 }
