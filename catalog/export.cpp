@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -301,7 +302,7 @@ constexpr std::string_view csvHeader =
 // Lines 1 to 11 are the record's fields: image name, library name, title, description 1 to 8.
 constexpr int64_t fieldLines = 11;
 
-// What stands before and after the text of a record's line `lineNumber` (from 1) in JSON Lines.
+// What stands before the text of a record's line `lineNumber` (from 1) in JSON Lines.
 constexpr std::string_view jsonBefore(int64_t lineNumber) {
   switch (lineNumber) {
     case 1: return ",\"imageName\":\"";
@@ -360,7 +361,7 @@ void putRecordEnd(ExportFormat format, bool hadMoreLines, bool closed) {
 
 // ---- Reading the records -----------------------------------------------------------------------
 
-std::string line;  // a line that readLine read
+std::string line;  // the line read last where the buffer could not lend it
 
 // The next line: straight from the file's buffer where it stands there plainly, otherwise read
 // into `line`. Valid until the next read.
@@ -397,6 +398,39 @@ void skipRecord() {
     if (isMarkerLine(nextLine()) || atEnd()) return;
 }
 
+// A record whose reading failed.
+struct ReadFailure {
+  int64_t number;
+  int16_t errorCode;
+};
+
+// Writes every record from the reading position, byte 1, to the end of the data. Stops at a
+// record whose reading fails, with only the records before it in the buffer.
+std::optional<ReadFailure> exportRecords(ExportFormat format) {
+  for (int64_t number = 1;; ++number) {
+    output.recordStart = output.used;
+    try {
+      if (atEnd()) return std::nullopt;
+      const int64_t position = tellPosition();
+      try {
+        exportRecord(format, number, position);
+      } catch (const RecordOverflow&) {
+        // Too large to hold whole: written in parts once it is known to read to its end.
+        output.used = output.recordStart;
+        seekPosition(position);
+        skipRecord();
+        seekPosition(position);
+        output.holdRecord = false;
+        exportRecord(format, number, position);
+        output.holdRecord = true;
+      }
+    } catch (const RunError& error) {
+      output.used = output.recordStart;
+      return ReadFailure{number, error.errorCode};
+    }
+  }
+}
+
 // ---- Messages ----------------------------------------------------------------------------------
 
 const char* readFailureReason(int16_t errorCode) {
@@ -420,38 +454,13 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   output = Output{};
   output.buffer.resize(outputBytes + outputSlack);
   int status = 0;
-  int64_t failedRecord = 0;
-  int16_t failure = 0;
   try {
     if (format == ExportFormat::csv) putLiteral(csvHeader);
-    for (int64_t number = 1;; ++number) {
-      output.recordStart = output.used;
-      try {
-        if (atEnd()) break;
-        const int64_t position = tellPosition();
-        try {
-          exportRecord(format, number, position);
-        } catch (const RecordOverflow&) {
-          // Too large to hold whole: written in parts once it is known to read to its end.
-          output.used = output.recordStart;
-          seekPosition(position);
-          skipRecord();
-          seekPosition(position);
-          output.holdRecord = false;
-          exportRecord(format, number, position);
-          output.holdRecord = true;
-        }
-      } catch (const RunError& error) {
-        output.used = output.recordStart;
-        failedRecord = number;
-        failure = error.errorCode;
-        break;
-      }
-    }
+    const std::optional<ReadFailure> failure = exportRecords(format);
     sendOutput(output.used);
-    if (failedRecord > 0) {
+    if (failure) {
       std::fprintf(stderr, "velmar: %s: record %lld: %s\n", name.c_str(),
-                   static_cast<long long>(failedRecord), readFailureReason(failure));
+                   static_cast<long long>(failure->number), readFailureReason(failure->errorCode));
       status = 1;
     }
   } catch (const WriteFailure& error) {
