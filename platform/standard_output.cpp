@@ -1,5 +1,6 @@
 #include "platform/standard_output.h"
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,11 @@ int writeStandardOutput(const char* data, std::size_t size) {
     const ssize_t written = ::write(STDOUT_FILENO, data, size);
     if (written < 0) {
       if (errno == EINTR) continue;
+      // Standard output may share a non-blocking open file with another program: wait for room.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        if (::poll(&ready, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       return errno;
     }
     data += written;

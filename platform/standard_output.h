@@ -7,6 +7,6 @@
 // by that signal, as a pipeline expects.
 void prepareStandardOutput();
 
-// Writes all `size` bytes, tried again after a signal and after a short write. Returns 0, or the
-// errno of the write that failed.
+// Writes all `size` bytes, tried again after a signal, after a short write and, on a
+// non-blocking descriptor, once there is room. Returns 0, or the errno of the write that failed.
 int writeStandardOutput(const char* data, std::size_t size);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "tests/test_support.h"
 
@@ -219,6 +220,32 @@ TEST_F(ExportTest, AWriteErrorGivesOneLine) {
   const Outcome full = exported(catalogOf({{"IMG1"}}), ExportFormat::jsonLines, "/dev/full");
   EXPECT_EQ(full.err, "velmar: write error: No space left on device\n");
   EXPECT_EQ(full.status, 1);
+}
+
+TEST_F(ExportTest, ANonBlockingOutputIsWaitedFor) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "IMG" + std::to_string(i) + "\r\nLibrary\r\n'PA\r\n";
+  const std::string whole = exported(bytes, ExportFormat::csv).out;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  std::string received;
+  std::thread reader([&] {
+    char chunk[512];
+    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
+      received.append(chunk, got);
+  });
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(ends[1], STDOUT_FILENO);
+  ::close(ends[1]);
+  const int status = exportCatalog("VELMAR.DAT", ExportFormat::csv);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  reader.join();
+  ::close(ends[0]);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(received.size(), whole.size());
+  EXPECT_TRUE(received == whole);
 }
 
 }  // namespace
