@@ -45,13 +45,19 @@ int16_t openErrorFor(int error) {
   raise(errorCode);
 }
 
+// The system's error number of the read that failed last.
+int lastReadError = 0;
+
 // One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
 // 0 at the end of the file.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
   for (;;) {
     const ssize_t got = ::pread(catalogFile.descriptor, destination, count, offset);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) raise(errors::deviceIoError);
+    if (errno != EINTR) {
+      lastReadError = errno;
+      raise(errors::deviceIoError);
+    }
   }
 }
 
@@ -85,7 +91,13 @@ void openForReading(const char* name) {
   catalogFile.bufferIndex = 0;
   catalogFile.stopped = false;
   // The bytes that decide the line end are the buffer's first fill, as a short read after a seek.
-  catalogFile.bufferFill = readBytesAt(0, catalogFile.buffer.data(), lineEndSample);
+  try {
+    catalogFile.bufferFill = readBytesAt(0, catalogFile.buffer.data(), lineEndSample);
+  } catch (const RunError&) {
+    // A file whose first bytes cannot be read did not open either.
+    closeFile();
+    refuseOpening(errors::deviceIoError, std::strerror(lastReadError));
+  }
   catalogFile.smallRead = false;
   const std::string_view sample(catalogFile.buffer.data(), catalogFile.bufferFill);
   catalogFile.lineFeedEnds =

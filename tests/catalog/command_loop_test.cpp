@@ -177,6 +177,8 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
       {"a FIFO, opened without waiting for a writer", [] { ::mkfifo("VELMAR.DAT", 0600); },
        "not a regular file"},
       {"a device", [] { catalogPath = "/dev/null"; }, "not a regular file"},
+      {"a file whose first bytes cannot be read", [] { catalogPath = "/proc/self/mem"; },
+       "Input/output error"},
       {"a loop of links", [] { std::filesystem::create_symlink("VELMAR.DAT", "VELMAR.DAT"); },
        "Too many levels of symbolic links"},
       {"access refused (not for root, whom nothing refuses)",
