@@ -178,8 +178,9 @@ def export_figures(catalog):
 
 
 def spooler_figures():
-    """P to the job accepted by a private cupsd (median and slowest), beside lp's median for the
-    same text; empty where cupsd is not installed."""
+    """P to the job accepted by a private cupsd (median, slowest and the first, which loads the
+    spooler's library), beside lp's median for the same text; empty where cupsd is not
+    installed."""
     if not os.access(spooler.CUPSD, os.X_OK):
         return {}
     queue = spooler.PrivateSpooler()
@@ -267,7 +268,8 @@ def main():
     if printing:
         rows.append(("P to the job accepted by the spooler, ms", printing["velmar ms"],
                      "lp -d, same text", printing.get("lp ms"),
-                     "slowest %.2f ms; deadline 5000" % printing["velmar slowest ms"]))
+                     "slowest %.2f ms, first %.2f ms; deadline 5000"
+                     % (printing["velmar slowest ms"], printing["velmar first ms"])))
 
     print()
     print("%-45s %12s   %-18s %12s   %s" % ("figure", "velmar", "reference", "value", "note"))

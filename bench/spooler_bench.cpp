@@ -4,7 +4,8 @@
 //   spooler_bench QUEUE
 //
 // Each repetition runs printRecord on a typical record, with its own connection and job, as P
-// does. Prints `name = number` lines: the median and the slowest of the repetitions.
+// does. Prints `name = number` lines: the median and the slowest of the repetitions, and the
+// first, which also loads the spooler's library.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -37,8 +38,9 @@ int main(int argc, char** argv) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count());
   }
+  const double first = milliseconds.front();
   std::sort(milliseconds.begin(), milliseconds.end());
-  std::printf("velmar ms = %.3f\nvelmar slowest ms = %.3f\n", milliseconds[repetitions / 2],
-              milliseconds.back());
+  std::printf("velmar ms = %.3f\nvelmar slowest ms = %.3f\nvelmar first ms = %.3f\n",
+              milliseconds[repetitions / 2], milliseconds.back(), first);
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #ifdef VELMAR_SPOOLER
 #include <cups/cups.h>
+#include <dlfcn.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #endif
 
 namespace {
@@ -104,6 +106,86 @@ std::string printThroughSpooler(const std::string&, std::string_view, std::strin
 
 namespace {
 
+// The spooler library's functions the program calls, resolved together when the library is
+// loaded; each is named and typed as the library declares it.
+struct SpoolerLibrary {
+  decltype(&::cupsDoRequest) cupsDoRequest;
+  decltype(&::cupsEncryption) cupsEncryption;
+  decltype(&::cupsFinishDocument) cupsFinishDocument;
+  decltype(&::cupsGetDefault2) cupsGetDefault2;
+  decltype(&::cupsLastError) cupsLastError;
+  decltype(&::cupsServer) cupsServer;
+  decltype(&::cupsSetPasswordCB2) cupsSetPasswordCB2;
+  decltype(&::cupsStartDocument) cupsStartDocument;
+  decltype(&::cupsUser) cupsUser;
+  decltype(&::cupsWriteRequestData) cupsWriteRequestData;
+  decltype(&::httpAddrFreeList) httpAddrFreeList;
+  decltype(&::httpAssembleURIf) httpAssembleURIf;
+  decltype(&::httpClose) httpClose;
+  decltype(&::httpConnect2) httpConnect2;
+  decltype(&::httpEncryption) httpEncryption;
+  decltype(&::httpError) httpError;
+  decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::ippAddString) ippAddString;
+  decltype(&::ippDelete) ippDelete;
+  decltype(&::ippFindAttribute) ippFindAttribute;
+  decltype(&::ippGetInteger) ippGetInteger;
+  decltype(&::ippNewRequest) ippNewRequest;
+  decltype(&::ippPort) ippPort;
+};
+
+// The spooler's library once loaded; until then (and while it cannot be) every function is null.
+SpoolerLibrary cups;
+
+// Loads `spoolerLibrary` and resolves every function above into `cups`, once: after that it
+// returns true at once. False when the file cannot be loaded or lacks one of the functions; the
+// next printout tries again. Loaded rather than linked, so that only printing to a queue pays
+// for the library and the many it brings with it.
+bool loadSpoolerLibrary() {
+  if (cups.httpConnect2) return true;
+  void* library = ::dlopen(spoolerLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return false;
+  SpoolerLibrary found{};
+  bool complete = true;
+  const auto resolve = [&](auto& function, const char* name) {
+    using Function = std::remove_reference_t<decltype(function)>;
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    complete = complete && function;
+  };
+#define VELMAR_RESOLVE(name) resolve(found.name, #name)
+  VELMAR_RESOLVE(cupsDoRequest);
+  VELMAR_RESOLVE(cupsEncryption);
+  VELMAR_RESOLVE(cupsFinishDocument);
+  VELMAR_RESOLVE(cupsGetDefault2);
+  VELMAR_RESOLVE(cupsLastError);
+  VELMAR_RESOLVE(cupsServer);
+  VELMAR_RESOLVE(cupsSetPasswordCB2);
+  VELMAR_RESOLVE(cupsStartDocument);
+  VELMAR_RESOLVE(cupsUser);
+  VELMAR_RESOLVE(cupsWriteRequestData);
+  VELMAR_RESOLVE(httpAddrFreeList);
+  VELMAR_RESOLVE(httpAssembleURIf);
+  VELMAR_RESOLVE(httpClose);
+  VELMAR_RESOLVE(httpConnect2);
+  VELMAR_RESOLVE(httpEncryption);
+  VELMAR_RESOLVE(httpError);
+  VELMAR_RESOLVE(httpSetTimeout);
+  VELMAR_RESOLVE(ippAddString);
+  VELMAR_RESOLVE(ippDelete);
+  VELMAR_RESOLVE(ippFindAttribute);
+  VELMAR_RESOLVE(ippGetInteger);
+  VELMAR_RESOLVE(ippNewRequest);
+  VELMAR_RESOLVE(ippPort);
+#undef VELMAR_RESOLVE
+  if (!complete) {
+    ::dlclose(library);
+    return false;
+  }
+  // Kept loaded to the end: the library's own state lives as long as the program.
+  cups = found;
+  return true;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // The end of the job's one deadline; the connection's timeout callback gives up there.
@@ -186,23 +268,23 @@ http_addrlist_t* addressesOf(const char* host, int port) {
 // A connection of our own to the spooler, with the deadline's timeout callback. Raises 68 when
 // nothing answers there, 24 when the connection is not made in time.
 http_t* connectToSpooler() {
-  const char* server = cupsServer();
-  const int port = ippPort();
+  const char* server = cups.cupsServer();
+  const int port = cups.ippPort();
   http_addrlist_t* addresses = addressesOf(server, port);
-  http_t* http = httpConnect2(server, port, addresses, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                              millisecondsLeft(), nullptr);
-  httpAddrFreeList(addresses);
+  http_t* http = cups.httpConnect2(server, port, addresses, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
+                                   1, millisecondsLeft(), nullptr);
+  cups.httpAddrFreeList(addresses);
   if (!http) fail(millisecondsLeft() > 0 ? errors::deviceUnavailable : errors::printerNotReady);
-  httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
-  const http_encryption_t encryption = cupsEncryption();
-  if (encryption != HTTP_ENCRYPTION_IF_REQUESTED) httpEncryption(http, encryption);
+  cups.httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
+  const http_encryption_t encryption = cups.cupsEncryption();
+  if (encryption != HTTP_ENCRYPTION_IF_REQUESTED) cups.httpEncryption(http, encryption);
   return http;
 }
 
 // A failed request's printer error: the deadline passed or the connection broke (24), else the
 // spooler's own refusal (57).
 int16_t requestError(http_t* http) {
-  if (millisecondsLeft() == 0 || httpError(http) != 0) return errors::printerNotReady;
+  if (millisecondsLeft() == 0 || cups.httpError(http) != 0) return errors::printerNotReady;
   return errors::deviceIoError;
 }
 
@@ -226,8 +308,8 @@ std::string defaultQueue(http_t* http) {
     found = lpoptionsDefault(fileText(std::string(root ? root : "/etc/cups") + "/lpoptions"));
   }
   if (!found.empty()) return found;
-  if (const char* name = cupsGetDefault2(http)) return name;
-  if (cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) fail(requestError(http));
+  if (const char* name = cups.cupsGetDefault2(http)) return name;
+  if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) fail(requestError(http));
   return {};
 }
 
@@ -235,18 +317,19 @@ std::string defaultQueue(http_t* http) {
 // library's cupsCreateJob first looks the queue up, and for an unknown one browses the network.
 int createJob(http_t* http, const std::string& queue, const std::string& title) {
   char uri[HTTP_MAX_URI];
-  if (httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
-                       "/printers/%s", queue.c_str()) < HTTP_URI_STATUS_OK)
+  if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                            cups.ippPort(), "/printers/%s", queue.c_str()) < HTTP_URI_STATUS_OK)
     fail(errors::deviceIoError);
-  ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
-               cupsUser());
-  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
-  ipp_t* response = cupsDoRequest(http, request, ("/printers/" + queue).c_str());
-  ipp_attribute_t* id = ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
-  const int job = cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && id ? ippGetInteger(id, 0) : 0;
-  ippDelete(response);
+  ipp_t* request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                    cups.cupsUser());
+  cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  ipp_t* response = cups.cupsDoRequest(http, request, ("/printers/" + queue).c_str());
+  ipp_attribute_t* id = cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
+  const int job =
+      cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && id ? cups.ippGetInteger(id, 0) : 0;
+  cups.ippDelete(response);
   if (job == 0) fail(requestError(http));
   return job;
 }
@@ -254,13 +337,13 @@ int createJob(http_t* http, const std::string& queue, const std::string& title) 
 // Streams `text` into `job` as its one document and waits for the spooler to accept it.
 void sendDocument(http_t* http, const std::string& queue, int job, const std::string& title,
                   const std::string& text) {
-  if (cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_TEXT, 1) !=
+  if (cups.cupsStartDocument(http, queue.c_str(), job, title.c_str(), CUPS_FORMAT_TEXT, 1) !=
           HTTP_STATUS_CONTINUE ||
-      cupsWriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
-    cupsFinishDocument(http, queue.c_str());
+      cups.cupsWriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
+    cups.cupsFinishDocument(http, queue.c_str());
     fail(requestError(http));
   }
-  if (cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
+  if (cups.cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
     fail(requestError(http));
 }
 
@@ -271,12 +354,13 @@ bool spoolerBuiltIn() { return true; }
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
                                 std::string_view printout, int waitMilliseconds) {
   jobDeadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  if (!loadSpoolerLibrary()) fail(errors::deviceUnavailable);
   // A spooler that goes away mid-job must fail the write, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
-  cupsSetPasswordCB2(answerNothing, nullptr);
+  cups.cupsSetPasswordCB2(answerNothing, nullptr);
   if (!queue.empty() && !isQueueName(queue)) fail(errors::deviceIoError);
 
-  const std::unique_ptr<http_t, decltype(&httpClose)> http(connectToSpooler(), httpClose);
+  const std::unique_ptr<http_t, decltype(cups.httpClose)> http(connectToSpooler(), cups.httpClose);
   const std::string name = queue.empty() ? defaultQueue(http.get()) : queue;
   if (name.empty()) fail(errors::deviceUnavailable);
   if (!isQueueName(name)) fail(errors::deviceIoError);

@@ -4,16 +4,21 @@
 #include <string_view>
 
 // The system's print spooler, reached through its own library over a connection of the
-// program's own: one job per printout, every step bounded by one deadline.
+// program's own: one job per printout, every step bounded by one deadline. The library is
+// loaded at the first printout through the spooler, so nothing else pays for it.
 
-// True when the program was built with the spooler's library; without it every job fails as
+// The file the spooler's library is loaded from, found as the dynamic loader finds libraries.
+inline const char* spoolerLibrary = "libcups.so.2";
+
+// True when the program was built with the spooler's headers; without them every job fails as
 // "no spooler" (68).
 bool spoolerBuiltIn();
 
 // Sends `printout` (the bytes the device would get, code page 437) as one job titled after
 // `imageName` to `queue`, or to the spooler's default destination when `queue` is empty, and
 // returns the queue that took it. Everything from the connection to the job accepted ends within
-// `waitMilliseconds`. Raises 68 when no spooler answers or no destination is set, 57 when the
+// `waitMilliseconds`. Raises 68 when `spoolerLibrary` cannot be loaded (it is tried again at the
+// next job), no spooler answers or no destination is set, 57 when the
 // queue is unknown, refuses the job or asks for a password, 24 when the answer does not come in
 // time or the connection breaks.
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,

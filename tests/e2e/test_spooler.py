@@ -84,6 +84,16 @@ def as_spooler_text(data, kept=(9, 10, 12, 13)):
     return "".join(text).encode("utf-8")
 
 
+def loaded_library(name):
+    """The path of the shared library `name` that this process has loaded."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if os.path.basename(path) == name:
+                return path
+    raise RuntimeError("%s is not loaded here" % name)
+
+
 def title_of(image_name):
     title = "velmar: "
     for character in as_spooler_text(image_name.encode("cp437"), kept=()).decode("utf-8"):
@@ -158,6 +168,16 @@ class SpoolerTest(unittest.TestCase):
         session.send("x")
         session.wait_for_text(25, 7, MENU)
 
+    def expect_refused_and_quit(self, session):
+        """P gets the printer message, the screen is back as it was after a key, and Q ends the
+        program as usual."""
+        before = session.screen()
+        session.send("P")
+        self.expect_printer_message(session)
+        self.assertEqual(session.screen(), before)
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
     # --- what a job holds --------------------------------------------------------------------
 
     def test_each_printout_is_one_job_with_the_record_in_utf8_under_its_title(self):
@@ -217,12 +237,7 @@ class SpoolerTest(unittest.TestCase):
                      "capture/../x", "-rf"):
             with self.subTest(name=name[:30]):
                 session = self.started("--printer=" + name)
-                before = session.screen()
-                session.send("P")
-                self.expect_printer_message(session)
-                self.assertEqual(session.screen(), before)
-                session.send("q")
-                self.assertEqual(session.wait_exit(), 0)
+                self.expect_refused_and_quit(session)
                 session.close()
         self.assertEqual(self.spooler.jobs(), [])
         self.assertFalse(any(os.path.exists(os.path.join(place, "pwned"))
@@ -230,10 +245,19 @@ class SpoolerTest(unittest.TestCase):
 
     def test_a_queue_that_wants_a_password_refuses_without_asking_on_the_terminal(self):
         session = self.started("--printer=locked")
-        before = session.screen()
-        session.send("P")
-        self.expect_printer_message(session)
-        self.assertEqual(session.screen(), before)
+        self.expect_refused_and_quit(session)
+        self.assertEqual(self.spooler.jobs(), [])
+
+    def test_without_the_spooler_library_a_printout_to_a_queue_gets_the_printer_message(self):
+        # A library of another kind stands first on the loader's path under the spooler
+        # library's name, as where that library is missing: the program starts and browses, and
+        # a printout to a queue that would take it fails.
+        stand_in = os.path.join(self.directory, "lib")
+        os.mkdir(stand_in)
+        os.symlink(loaded_library("libm.so.6"), os.path.join(stand_in, "libcups.so.2"))
+        session = self.started(command=["env", "LD_LIBRARY_PATH=" + stand_in, PROGRAM,
+                                        "--printer=capture"])
+        self.expect_refused_and_quit(session)
         self.assertEqual(self.spooler.jobs(), [])
 
     # --- a spooler that fails ----------------------------------------------------------------

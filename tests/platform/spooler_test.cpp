@@ -149,4 +149,45 @@ TEST_F(SpoolerFailureTest, NoSpoolerIs68AndANameNoQueueCanHaveIs57) {
   }
 }
 
+TEST_F(SpoolerFailureTest, ALibraryThatCannotBeLoadedIs68ForEveryJobAndTheNextJobTriesAgain) {
+  struct Case {
+    const char* name;
+    const char* library;
+    std::string queue;
+    bool realLibraryNext;  // a second job, with the real library, gives the error
+    int expected;
+  };
+  constexpr const char* missing = "libvelmar-no-such-library.so.2";
+  const std::string noQueue = "a;rm -rf ~";
+  const Case cases[] = {
+      {"no such file, a queue", missing, "capture", false, errors::deviceUnavailable},
+      {"no such file, the default destination", missing, "", false, errors::deviceUnavailable},
+      {"no such file, a name no queue can have", missing, noQueue, false,
+       errors::deviceUnavailable},
+      {"a library without the spooler's functions", "libm.so.6", noQueue, false,
+       errors::deviceUnavailable},
+      {"the real library after a failed load", missing, noQueue, true,
+       spoolerBuiltIn() ? errors::deviceIoError : errors::deviceUnavailable},
+  };
+  // Each case runs in a fresh process, where no printout has loaded the library yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          const char* real = spoolerLibrary;
+          spoolerLibrary = c.library;
+          int error = jobError(c.queue);
+          if (c.realLibraryNext) {
+            spoolerLibrary = real;
+            error = jobError(c.queue);
+          }
+          std::_Exit(error);
+        },
+        ::testing::ExitedWithCode(c.expected), "");
+  }
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
