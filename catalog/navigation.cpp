@@ -237,9 +237,7 @@ void readRecordAt(int64_t start) {
 }  // namespace
 
 void showFirstRecord() {
-  seekPosition(1);
-  clearRecord();
-  readRecord();
+  readRecordAt(0);
   showRecord();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalog/line_entry.h"
+#include "catalog/navigation.h"
 #include "catalog/records.h"
 #include "catalog/search_scan.h"
 #include "platform/catalog_file.h"
@@ -66,9 +67,6 @@ void searchForward() {
   moveCursor(25, 5);
   writeText(notFoundMessage);
   waitForKey();
-  seekPosition(1);
   clearStatusLine();
-  clearRecord();
-  readRecord();
-  showRecord();
+  showFirstRecord();
 }
