@@ -279,10 +279,6 @@ class MouseAndWindowTest(unittest.TestCase):
         session.wait_for_text(27, 38, ABOUT_PROMPT)
 
     def test_no_mouse_leaves_the_mouse_to_the_terminal(self):
-        import subprocess
-        usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True).stdout
-        if "--no-mouse" not in usage:
-            self.skipTest("this build's command line has no --no-mouse yet")
         session = self.started(arguments=["--no-mouse"])
         self.assertEqual(session.pane("mouse_any_flag", "mouse_sgr_flag"),
                          {"mouse_any_flag": "0", "mouse_sgr_flag": "0"})
