@@ -23,6 +23,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import unittest.mock
 import harness
 
 CUPSD = shutil.which("cupsd", path=os.pathsep.join(
@@ -219,10 +220,26 @@ class PrivateSpooler:
         return sorted(glob.glob(os.path.join(self.pdfs, "**", "*.pdf"), recursive=True))
 
 
+def use_spooler(test, socket_path, root=None):
+    """Until `test` ends, the programs it starts find the spooler at `socket_path` through
+    CUPS_SERVER and, with `root`, read lpoptions from there only; no default destination is
+    named in the environment. The environment is put back as it was afterwards."""
+    environment = unittest.mock.patch.dict(os.environ)
+    environment.start()
+    test.addCleanup(environment.stop)
+    os.environ["CUPS_SERVER"] = socket_path
+    if root is not None:
+        os.environ["CUPS_SERVERROOT"] = root
+    for name in ("PRINTER", "LPDEST"):
+        os.environ.pop(name, None)
+
+
 def started_spooler(test, unshare=None):
-    """A PrivateSpooler, started, stopped and removed when `test` ends."""
+    """A PrivateSpooler, started, stopped and removed when `test` ends, and the one the programs
+    `test` starts print through (use_spooler)."""
     cupsd_or_skip()
     spooler = PrivateSpooler(unshare)
     test.addCleanup(spooler.close)
     spooler.start()
+    use_spooler(test, spooler.socket, spooler.root)
     return spooler

@@ -17,6 +17,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import spooler  # noqa: E402
 
 PROGRAM = None
 
@@ -39,10 +40,10 @@ class PrintTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.unshare = harness.namespace_command_or_skip()
+
+    def setUp(self):
         # Without /dev/lp0 the program turns to the spooler; here none answers.
-        os.environ["CUPS_SERVER"] = "/nonexistent/velmar-e2e/cups.sock"
-        for name in ("PRINTER", "LPDEST"):
-            os.environ.pop(name, None)
+        spooler.use_spooler(self, "/nonexistent/velmar-e2e/cups.sock")
 
     def started(self):
         """The program on TWO_RECORDS with /dev/lp0 leading to self.paper (not yet there)."""

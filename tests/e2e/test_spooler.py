@@ -133,12 +133,6 @@ class SpoolerTest(unittest.TestCase):
 
     def setUp(self):
         self.spooler = spooler.started_spooler(self, self.unshare)
-        # The program finds the private spooler through CUPS_SERVER and reads lpoptions from
-        # its ServerRoot only; no default is named in the environment.
-        os.environ["CUPS_SERVER"] = self.spooler.socket
-        os.environ["CUPS_SERVERROOT"] = self.spooler.root
-        for name in ("PRINTER", "LPDEST"):
-            os.environ.pop(name, None)
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-spool-")
         self.addCleanup(shutil.rmtree, self.directory, True)
 

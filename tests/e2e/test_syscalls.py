@@ -129,8 +129,6 @@ class SyscallTest(unittest.TestCase):
 
     def test_printing_through_the_spooler_writes_only_to_the_terminal_and_its_socket(self):
         queue = spooler.started_spooler(self)
-        os.environ["CUPS_SERVER"] = queue.socket
-        os.environ["CUPS_SERVERROOT"] = queue.root
         directory = tempfile.mkdtemp(prefix="velmar-e2e-strace-")
         self.addCleanup(shutil.rmtree, directory, True)
         log = os.path.join(directory, "calls.log")
