@@ -71,22 +71,27 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def context_switches(pid):
-    """Voluntary plus involuntary context switches of the process so far: its wake-ups."""
-    total = 0
+def process_status(pid):
+    """The numeric fields of /proc/PID/status by name, each its first number (KB for the
+    memory fields)."""
+    fields = {}
     with open("/proc/%d/status" % pid) as status:
         for line in status:
-            if line.split(":")[0].endswith("ctxt_switches"):
-                total += int(line.split()[1])
-    return total
+            name, _, value = line.partition(":")
+            words = value.split()
+            if words and words[0].isdigit():
+                fields[name] = int(words[0])
+    return fields
+
+
+def context_switches(pid):
+    """Voluntary plus involuntary context switches of the process so far: its wake-ups."""
+    status = process_status(pid)
+    return status["voluntary_ctxt_switches"] + status["nonvoluntary_ctxt_switches"]
 
 
 def peak_resident_kb(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
+    return process_status(pid).get("VmHWM", 0)
 
 
 def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=harness.HEIGHT):
@@ -145,11 +150,10 @@ def peak_resident_of_run(command):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=null)
         while process.poll() is None:
             try:
-                with open("/proc/%d/status" % process.pid) as status:
-                    fields = dict(line.split(":", 1) for line in status)
-                peak = max(peak, int(fields["VmHWM"].split()[0]))
-                own = max(own, int(fields["RssAnon"].split()[0]))
-            except (OSError, KeyError, ValueError):
+                status = process_status(process.pid)
+                peak = max(peak, status["VmHWM"])
+                own = max(own, status["RssAnon"])
+            except (OSError, KeyError):
                 pass
             time.sleep(0.005)
     return peak, own
@@ -234,13 +238,12 @@ def main():
         shutil.rmtree(directory, ignore_errors=True)
 
     rows = []
-    ratio = search.get("ratio",
-                       search.get("velmar ms", 0) / max(search.get("grep ms", 1e-9), 1e-9))
-    rows.append(("search to a hit near the end (200 MB), ms", search.get("velmar ms"),
-                 "grep -c -F -i", search.get("grep ms"), "ratio %.2f (goal <= 1.5)" % ratio))
-    rows.append(("the same with LF line ends, ms", search_lf.get("velmar ms"),
-                 "grep -c -F -i", search_lf.get("grep ms"),
-                 "ratio %.2f (goal <= 1.5)" % search_lf.get("ratio", 0)))
+    for name, figures in (("search to a hit near the end (200 MB), ms", search),
+                          ("the same with LF line ends, ms", search_lf)):
+        ratio = figures.get("ratio",
+                            figures.get("velmar ms", 0) / max(figures.get("grep ms", 1e-9), 1e-9))
+        rows.append((name, figures.get("velmar ms"), "grep -c -F -i", figures.get("grep ms"),
+                     "ratio %.2f (goal <= 1.5)" % ratio))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))
