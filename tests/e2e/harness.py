@@ -471,11 +471,16 @@ def require_tools(*names):
         raise unittest.SkipTest(reason)
 
 
-def write_launcher(path, command):
-    """An executable script at `path` that runs `command` (a list) in its own place, so the
-    program's process id is the script's. Returns the path, to be given to Session."""
-    with open(path, "w") as script:
-        script.write("#!/bin/sh\nexec %s\n" % shlex.join(command))
+def write_launcher(path, command, stderr=None):
+    """An executable script at `path` that runs `command` (a list of str, or of bytes for names
+    that are no UTF-8) in its own place, so the program's process id is the script's; with
+    `stderr`, a path, the program's standard error goes to that file and the terminal keeps the
+    others. Returns the path, to be given to Session."""
+    line = "exec " + shlex.join(os.fsdecode(word) for word in command)
+    if stderr is not None:
+        line += " 2>" + shlex.quote(stderr)
+    with open(path, "wb") as script:
+        script.write(os.fsencode("#!/bin/sh\n" + line + "\n"))
     os.chmod(path, stat.S_IRWXU)
     return path
 

@@ -6,9 +6,7 @@ Run as: python3 test_command_line.py /path/to/velmar
 """
 
 import os
-import shlex
 import shutil
-import stat
 import subprocess
 import sys
 import tempfile
@@ -79,18 +77,6 @@ class WithoutTerminalTest(unittest.TestCase):
                 self.assertEqual(result.stderr, problem + b"\n" + SYNOPSIS)
 
 
-def launcher(directory, arguments, stderr_path):
-    """A script that runs the program with `arguments` (str, or bytes for names that are no
-    UTF-8) and its standard error into `stderr_path`; the terminal stays on the others."""
-    words = [PROGRAM] + [os.fsdecode(a) for a in arguments]
-    path = os.path.join(directory, "velmar-with-arguments")
-    with open(path, "wb") as script:
-        script.write(os.fsencode("#!/bin/sh\nexec %s 2>%s\n"
-                                 % (shlex.join(words), shlex.quote(stderr_path))))
-    os.chmod(path, stat.S_IRWXU)
-    return path
-
-
 class CatalogTest(unittest.TestCase):
     """Runs in tmux in a directory laid out by the test."""
 
@@ -101,7 +87,9 @@ class CatalogTest(unittest.TestCase):
         launch = tempfile.mkdtemp(prefix="velmar-e2e-launch-")
         self.addCleanup(shutil.rmtree, launch, True)
         self.stderr_path = os.path.join(launch, "stderr")
-        session = harness.Session(launcher(launch, arguments, self.stderr_path))
+        session = harness.Session(harness.write_launcher(
+            os.path.join(launch, "velmar-with-arguments"), [PROGRAM, *arguments],
+            stderr=self.stderr_path))
         self.addCleanup(session.close)
         for name, content in entries.items():
             path = os.path.join(os.fsencode(session.directory), os.fsencode(name))
