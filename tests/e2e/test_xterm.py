@@ -122,6 +122,22 @@ class XtermTest(unittest.TestCase):
         y = (TOP + row - 0.5) * self.cell_height
         self.xdotool("mousemove", "--window", self.window, str(int(x)), str(int(y)))
 
+    def exit_status(self, timeout=5.0):
+        """The program's exit status as the shell in xterm wrote it. The file exists, empty, a
+        moment before the status is in it, so it is read until it holds a whole line."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                with open(self.status) as status:
+                    written = status.read()
+                if written.endswith("\n"):
+                    return written.strip()
+            except FileNotFoundError:
+                pass
+            if time.monotonic() > deadline:
+                raise AssertionError("the program did not end")
+            time.sleep(0.05)
+
     def test_the_wheel_and_clicks_as_a_user_gives_them(self):
         self.wait_for_text(6, 18, "IMAGE-001")
         self.point_at(12, 40)
@@ -142,11 +158,7 @@ class XtermTest(unittest.TestCase):
         self.wait_for_text(6, 18, "IMAGE-002")
         self.point_at(25, 71)
         self.xdotool("click", "1")
-        deadline = time.monotonic() + 5.0
-        while not os.path.exists(self.status) and time.monotonic() < deadline:
-            time.sleep(0.05)
-        with open(self.status) as status:
-            self.assertEqual(status.read().strip(), "0")
+        self.assertEqual(self.exit_status(), "0")
 
 
 if __name__ == "__main__":
