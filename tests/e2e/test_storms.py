@@ -164,8 +164,6 @@ def mouse_report(rng):
 
 def storm_key(rng):
     kind = rng.random()
-    if kind < 0.02:
-        return mouse_report(rng)
     if kind < 0.004:  # the Find prompt, often with a word of the catalog and Enter
         key = rng.choice(b"fFnN").to_bytes(1, "big")
         if rng.random() < 0.7:
@@ -173,6 +171,8 @@ def storm_key(rng):
         return key
     if kind < 0.010:
         return rng.choice(b"aA").to_bytes(1, "big")  # About: the next keys leave it
+    if kind < 0.030:
+        return mouse_report(rng)
     if kind < 0.45:
         return named_key(rng)
     if kind < 0.55:
