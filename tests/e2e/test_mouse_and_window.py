@@ -46,9 +46,7 @@ def switches(pid):
 
 class MouseAndWindowTest(unittest.TestCase):
     def started(self, width=harness.WIDTH, height=harness.HEIGHT, data=SIX_RECORDS, **options):
-        session = harness.Session(PROGRAM, data, width=width, height=height, **options)
-        self.addCleanup(session.close)
-        session.start()
+        session = harness.started(self, PROGRAM, data, width=width, height=height, **options)
         self.top, self.left = (height - 25) // 2, (width - 80) // 2
         self.wait_for_image(session, "IMAGE-001")
         return session
@@ -79,9 +77,7 @@ class MouseAndWindowTest(unittest.TestCase):
                 self.assertEqual(session.stty_after(), session.stty_before())
                 session.close()
         with self.subTest(way="the missing-file message"):
-            session = harness.Session(PROGRAM, None)
-            self.addCleanup(session.close)
-            session.start()
+            session = harness.started(self, PROGRAM, None)
             session.wait_for_text(8, 6, ABOUT_PROMPT)
             self.assertEqual(session.pane("mouse_any_flag", "mouse_sgr_flag"), harness.MOUSE_ON)
             session.send_bytes(harness.sgr_mouse(0, 3, 3))  # a press is the key it waits for
