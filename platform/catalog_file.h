@@ -18,16 +18,16 @@ constexpr char endOfData = 0x1A;
 
 struct CatalogFile {
   int descriptor = -1;
-  int16_t openError = errors::pathAccessError;             // raised by every access while no file is open
-  std::string openFailure;              // why the last opening failed, in the system's words
-  int64_t size = 0;                     // taken when the file is opened
-  std::vector<char> buffer;             // read-ahead; holds file bytes from bufferOffset on
-  int64_t bufferOffset = 0;             // 0-based file offset of buffer[0]
-  std::size_t bufferFill = 0;           // bytes of buffer that hold file data
-  std::size_t bufferIndex = 0;          // next byte to deliver is buffer[bufferIndex]
-  bool stopped = false;                 // a 0x1A was met: at the end until the next seek
-  bool smallRead = true;                // the first read after a seek is short: moves read little
-  bool lineFeedEnds = false;            // LF ends a line, not CR: decided once at the opening
+  int16_t openError = errors::pathAccessError;  // raised by every access while no file is open
+  std::string openFailure;      // why the last opening failed, in the system's words
+  int64_t size = 0;             // taken when the file is opened
+  std::vector<char> buffer;     // read-ahead; holds file bytes from bufferOffset on
+  int64_t bufferOffset = 0;     // 0-based file offset of buffer[0]
+  std::size_t bufferFill = 0;   // bytes of buffer that hold file data
+  std::size_t bufferIndex = 0;  // next byte to deliver is buffer[bufferIndex]
+  bool stopped = false;         // a 0x1A was met: at the end until the next seek
+  bool smallRead = true;        // the first read after a seek is short: moves read little
+  bool lineFeedEnds = false;    // LF ends a line, not CR: decided once at the opening
 };
 
 // How many bytes at the file's start decide its line end: an LF among them and no CR makes LF
