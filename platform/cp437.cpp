@@ -1,7 +1,5 @@
 #include "platform/cp437.h"
 
-#include "platform/utf8.h"
-
 void appendUtf8(std::string& out, char32_t character) {
   if (character < 0x80) {
     out += static_cast<char>(character);

@@ -1,8 +1,11 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/utf8.h"
 
 // Code page 437, the character set of the screen, the data file and the printer.
 
@@ -71,25 +74,15 @@ struct Cp437Row {
   constexpr std::string_view text() const { return {bytes.data(), Width}; }
 };
 
-constexpr char32_t decodeUtf8At(std::string_view utf8, std::size_t& index) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8.at(i)); };
-  const unsigned char lead = byte(index);
-  if (lead < 0x80) { index += 1; return lead; }
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || index + length > utf8.size()) throw "broken UTF-8";
-  char32_t character = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) character = (character << 6) | (byte(index + i) & 0x3F);
-  index += length;
-  return character;
-}
-
 template <std::size_t Width>
 constexpr Cp437Row<Width> cp437Row(std::string_view utf8) {
   Cp437Row<Width> row;
   std::size_t index = 0;
   std::size_t count = 0;
   while (index < utf8.size()) {
-    const int code = unicodeToCp437(decodeUtf8At(utf8, index));
+    const std::optional<char32_t> character = decodeUtf8(utf8, index);
+    if (!character) throw "broken UTF-8";
+    const int code = unicodeToCp437(*character);
     if (code < 0) throw "character outside code page 437";
     if (count == Width) throw "row too long";
     row.bytes[count++] = static_cast<char>(code);

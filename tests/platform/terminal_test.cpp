@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,9 @@ struct FakeTerminal {
         unknown.push_back("control " + std::to_string(byte));
         ++i;
       } else {
-        const char32_t character = decodeUtf8At(bytes, i);
+        const std::optional<char32_t> decoded = decodeUtf8(bytes, i);
+        if (!decoded) unknown.push_back("broken UTF-8");
+        const char32_t character = decoded.value_or(U'?');
         if (row >= 1 && row <= height && column >= 1 && column <= width) {
           Glyph glyph = pen;
           glyph.character = character;
