@@ -70,7 +70,7 @@ constexpr std::size_t aboutLineWidth = 65;
 // Page one: what the program is, how to use it and where to read more.
 inline constexpr std::array<std::string_view, 3> aboutCreditLines = {
     "velmar is a read-only browser for the picture catalog VELMAR.DAT,",
-    "read from the current directory. The arrow keys browse, F finds",
+    "here or where the command line names it. Arrows browse, F finds",
     "text, N finds it again, P prints. More: man velmar or the README.",
 };
 static_assert(std::ranges::all_of(aboutCreditLines, [](std::string_view line) {
