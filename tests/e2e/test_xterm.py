@@ -67,7 +67,9 @@ class XtermTest(unittest.TestCase):
              "-e", "sh", "-c", script],
             env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, self.terminal)
-        self.window = self.xdotool("search", "--sync", "--class", "xterm").split()[0]
+        # Only once the window is mapped can it take the focus; found earlier, windowfocus fails.
+        self.window = self.xdotool("search", "--sync", "--onlyvisible", "--class",
+                                   "xterm").split()[0]
         self.xdotool("windowfocus", "--sync", self.window)
         geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
         size = dict(line.split("=") for line in geometry.split())
