@@ -459,12 +459,17 @@ def namespace_command_or_skip():
     return command
 
 
+def find_tool(name):
+    """The path of the command `name`, or None: on the PATH, or in sbin, where daemons such as
+    cupsd live and which an ordinary user's PATH may leave out."""
+    return shutil.which(name, path=os.pathsep.join([os.environ.get("PATH", os.defpath),
+                                                    "/usr/sbin", "/sbin"]))
+
+
 def require_tools(*names):
     """Skips the calling test, class or module (call it from setUpModule or setUpClass) unless
-    every command in `names` is on the PATH; the one line it says names the missing ones."""
-    # Daemons such as cupsd live in sbin, which an ordinary user's PATH may leave out.
-    search = os.pathsep.join([os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])
-    missing = [name for name in names if shutil.which(name, path=search) is None]
+    every command in `names` is found (find_tool); the one line it says names the missing ones."""
+    missing = [name for name in names if find_tool(name) is None]
     if missing:
         reason = "needs %s (not installed)" % ", ".join(missing)
         print("skipped: " + reason, file=sys.stderr)

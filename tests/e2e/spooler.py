@@ -26,8 +26,7 @@ import time
 import unittest.mock
 import harness
 
-CUPSD = shutil.which("cupsd", path=os.pathsep.join(
-    [os.environ.get("PATH", os.defpath), "/usr/sbin", "/sbin"])) or "/usr/sbin/cupsd"
+CUPSD = harness.find_tool("cupsd") or "/usr/sbin/cupsd"
 SYSTEM_SERVER_BIN = "/usr/lib/cups"
 PDF_PPD = "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd"
 PDF_CONF = "/etc/cups/cups-pdf.conf"
