@@ -12,7 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__SSE2__)
+#include "platform/vectors.h"
+
+#if VELMAR_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -132,7 +134,7 @@ constexpr uint64_t controlByte(uint64_t word) {
   return (word - everyByte(0x20)) & ~word & highBits;
 }
 
-#if !defined(__SSE2__)
+#if !VELMAR_SSE2
 // Nonzero unless all eight bytes are printable ASCII other than quote and backslash, which every
 // context writes as they are.
 constexpr uint64_t notPlain(uint64_t word) {
@@ -152,7 +154,7 @@ uint64_t loadWord(const char* bytes) {
 bool needsQuotes(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
-#if defined(__SSE2__)
+#if VELMAR_SSE2
   const auto marked = [](const char* from) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
     // Control bytes are those below 0x20 as unsigned bytes: compared as signed, 0x80 to 0xFF
@@ -190,7 +192,7 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
     std::memcpy(out, &spelling, sizeof spelling);
     out += spelling.length;
   };
-#if defined(__SSE2__)
+#if VELMAR_SSE2
   // Plain bytes are 0x20 to 0x7E but quote and backslash: as signed bytes, those from 0x20 up
   // that are not 0x7F, '"' or '\\'.
   const auto specials = [](__m128i bytes) {

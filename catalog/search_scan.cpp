@@ -1,17 +1,18 @@
 #include "catalog/search_scan.h"
 
-#include <string.h>  // memrchr
-
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 
-#if defined(__SSE2__)
+#include "platform/vectors.h"
+
+#if VELMAR_SSE2
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__)
+#if VELMAR_AVX2
 #include <immintrin.h>
 #endif
 
@@ -156,7 +157,7 @@ struct BlockMasks {
   uint64_t lineEnds;  // the line end
 };
 
-#if defined(__SSE2__)
+#if VELMAR_SSE2
 
 BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
   const __m128i first = _mm_set1_epi8(static_cast<char>(pattern.first));
@@ -210,7 +211,7 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const 
 
 #endif
 
-#if defined(__x86_64__)
+#if VELMAR_AVX2
 
 // The same masks 32 bytes to a compare, on processors that have AVX2.
 __attribute__((target("avx2"))) inline uint64_t bitsOf(__m256i compared) {
@@ -318,6 +319,28 @@ void loadFrom(BlockScan& scan, int64_t position) {
   readOn(scan, scan.blockBytes + scan.lookAhead);
 }
 
+// The last `byte` in the `length` bytes at `from`, or null (memrchr, which not every C library
+// has). Eight bytes at a time with an exact test for a zero byte: the quick one may also flag the
+// bytes above a zero one, which here would be the later ones.
+const unsigned char* lastByteIn(const unsigned char* from, std::size_t length, unsigned char byte) {
+  constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Full;
+  const uint64_t pattern = 0x0101010101010101ull * byte;
+  for (; length >= 8; length -= 8) {
+    uint64_t word;
+    std::memcpy(&word, from + length - 8, sizeof word);
+    word ^= pattern;
+    if (const uint64_t zeros = ~(((word & low7) + low7) | word | low7); zeros != 0) {
+      const int index = std::endian::native == std::endian::little
+                            ? (63 - std::countl_zero(zeros)) / 8
+                            : 7 - std::countr_zero(zeros) / 8;
+      return from + length - 8 + index;
+    }
+  }
+  while (length > 0)
+    if (from[--length] == byte) return from + length;
+  return nullptr;
+}
+
 // The offset of the first line end in [from, to), or noPosition.
 int64_t firstLineEnd(const BlockScan& scan, int64_t from, int64_t to) {
   if (from >= to) return noPosition;
@@ -331,7 +354,7 @@ int64_t firstLineEnd(const BlockScan& scan, int64_t from, int64_t to) {
 int64_t lastLineEndIn(const BlockScan& scan, int64_t from, int64_t to) {
   if (from >= to) return noPosition;
   const void* found =
-      ::memrchr(bytesAt(scan, from), scan.ends.lineEnd, static_cast<std::size_t>(to - from));
+      lastByteIn(bytesAt(scan, from), static_cast<std::size_t>(to - from), scan.ends.lineEnd);
   return found == nullptr ? noPosition
                           : from + (static_cast<const unsigned char*>(found) - bytesAt(scan, from));
 }
@@ -374,7 +397,8 @@ int64_t lastLine1Before(const BlockScan& scan, int64_t limit, bool atFileEnd) {
   const int64_t low = std::max(scan.regionStart, scan.bufferBase);
   int64_t before = limit;
   while (before > low) {
-    const void* found = ::memrchr(bytesAt(scan, low), '\'', static_cast<std::size_t>(before - low));
+    const void* found =
+        lastByteIn(bytesAt(scan, low), static_cast<std::size_t>(before - low), '\'');
     if (found == nullptr) break;
     const int64_t at = low + (static_cast<const unsigned char*>(found) - bytesAt(scan, low));
     before = at;
@@ -518,14 +542,14 @@ Step narrowSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
   return searchStretchWith<blockMasks>(scan, from, to);
 }
 
-#if defined(__x86_64__)
+#if VELMAR_AVX2
 __attribute__((target("avx2"))) Step wideSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
   return searchStretchWith<wideBlockMasks>(scan, from, to);
 }
 #endif
 
 Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
-#if defined(__x86_64__)
+#if VELMAR_AVX2
   static const bool wideVectors = __builtin_cpu_supports("avx2");
   if (wideVectors && scanVectors == ScanVectors::widest) return wideSearchStretch(scan, from, to);
 #endif

@@ -11,7 +11,9 @@
 #include <string_view>
 #include <utility>
 
-#if defined(__SSE2__)
+#include "platform/vectors.h"
+
+#if VELMAR_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -168,7 +170,7 @@ void addText(std::string& line, const char* text, std::size_t count, bool& tooLo
 // plain text in either line-end mode. Looks at sixteen bytes at a time where the processor has
 // the vectors for it (every x86-64 has).
 const char* findLineByte(const char* from, const char* end) {
-#if defined(__SSE2__)
+#if VELMAR_SSE2
   const __m128i carriageReturns = _mm_set1_epi8('\r');
   const __m128i lineFeeds = _mm_set1_epi8('\n');
   const __m128i ends = _mm_set1_epi8(endOfData);
