@@ -11,14 +11,21 @@
 #include <cups/cups.h>
 #include <dlfcn.h>
 #include <netdb.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 #endif
 
@@ -209,46 +216,63 @@ const char* answerNothing(const char*, http_t*, const char*, const char*, void*)
 
 [[noreturn]] void fail(int16_t errorCode) { throw RunError{errorCode, ErrorSource::printer}; }
 
-// The addresses of the spooler's host, looked up within the deadline (the library's own lookup
-// waits as long as the resolver does). Null for a local socket path, which needs no lookup.
-// Raises 24 when the lookup does not answer in time and 68 when the host has no address.
+// A host name looked up on a thread of its own, so that the printout can stop waiting for it at
+// the deadline (the C library's lookup waits as long as the resolver does). Whichever of the two
+// lets go last frees it; a lookup given up on frees its answer when it comes.
+struct HostLookup {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  bool abandoned = false;
+  int status = 0;
+  addrinfo* found = nullptr;
+  std::string host;
+  std::string service;
+};
+
+void lookUp(const std::shared_ptr<HostLookup>& lookup) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int status = ::getaddrinfo(lookup->host.c_str(), lookup->service.c_str(), &hints, &found);
+  const std::lock_guard<std::mutex> lock(lookup->mutex);
+  if (lookup->abandoned) {
+    if (status == 0) ::freeaddrinfo(found);
+    return;
+  }
+  lookup->status = status;
+  lookup->found = found;
+  lookup->done = true;
+  lookup->answered.notify_one();
+}
+
+// The addresses of the spooler's host, looked up within the deadline. Null for a local socket
+// path, which needs no lookup. Raises 24 when the lookup does not answer in time and 68 when the
+// host has no address.
 http_addrlist_t* addressesOf(const char* host, int port) {
   if (host[0] == '/') return nullptr;
-  // The request and what it points to stay for the resolver's own thread, and are never freed,
-  // when it cannot be called back; host is the library's own lasting copy.
-  static char service[16];
-  std::snprintf(service, sizeof service, "%d", port);
-  auto* hints = new addrinfo{};
-  hints->ai_socktype = SOCK_STREAM;
-  auto* request = new gaicb{};
-  request->ar_name = host;
-  request->ar_service = service;
-  request->ar_request = hints;
-  gaicb* requests[] = {request};
-  const auto forget = [&] {
-    delete request;
-    delete hints;
-  };
-  if (::getaddrinfo_a(GAI_NOWAIT, requests, 1, nullptr) != 0) {
-    forget();
-    fail(errors::deviceUnavailable);
+  auto lookup = std::make_shared<HostLookup>();
+  lookup->host = host;
+  lookup->service = std::to_string(port);
+  // The thread takes no signals: the handlers are the main thread's.
+  sigset_t allSignals, previous;
+  sigfillset(&allSignals);
+  ::pthread_sigmask(SIG_SETMASK, &allSignals, &previous);
+  bool started = true;
+  try {
+    std::thread(lookUp, lookup).detach();
+  } catch (const std::system_error&) {
+    started = false;
   }
-  for (;;) {
-    const int left = millisecondsLeft();
-    const timespec wait{left / 1000, (left % 1000) * 1000000L};
-    const int status = ::gai_suspend(requests, 1, &wait);
-    if (::gai_error(request) != EAI_INPROGRESS) break;
-    if (status == EAI_AGAIN || left == 0) {
-      const int cancelled = ::gai_cancel(request);
-      if (cancelled == EAI_ALLDONE) break;
-      if (cancelled == EAI_CANCELED) forget();
-      fail(errors::printerNotReady);
-    }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (!started) fail(errors::deviceUnavailable);
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->answered.wait_until(lock, jobDeadline, [&] { return lookup->done; })) {
+    lookup->abandoned = true;
+    fail(errors::printerNotReady);
   }
-  addrinfo* found = request->ar_result;
-  const bool answered = ::gai_error(request) == 0;
-  forget();
-  if (!answered) fail(errors::deviceUnavailable);
+  addrinfo* found = lookup->found;
+  if (lookup->status != 0) fail(errors::deviceUnavailable);
   // The library's own list, which httpConnect2 copies and httpAddrFreeList frees with free().
   http_addrlist_t* first = nullptr;
   http_addrlist_t** next = &first;

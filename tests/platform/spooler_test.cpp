@@ -149,6 +149,32 @@ TEST_F(SpoolerFailureTest, NoSpoolerIs68AndANameNoQueueCanHaveIs57) {
   }
 }
 
+TEST_F(SpoolerFailureTest, ASpoolerNamedByHostIsLookedUpAndOneThatRefusesIs68) {
+  if (!spoolerBuiltIn()) GTEST_SKIP() << "built without the spooler's headers";
+  struct Case {
+    const char* name;
+    const char* server;
+  };
+  // Port 9 (discard) has no spooler behind it; each name is found without a network.
+  const Case cases[] = {
+      {"a numeric address", "127.0.0.1:9"},
+      {"a name from the hosts file", "localhost:9"},
+  };
+  // Each case runs in a fresh process, where the library has not taken its server yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          ::setenv("CUPS_SERVER", c.server, 1);
+          std::_Exit(jobError("capture"));
+        },
+        ::testing::ExitedWithCode(errors::deviceUnavailable), "");
+  }
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST_F(SpoolerFailureTest, ALibraryThatCannotBeLoadedIs68ForEveryJobAndTheNextJobTriesAgain) {
   struct Case {
     const char* name;
