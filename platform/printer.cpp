@@ -82,7 +82,8 @@ void choosePrinter() {
     case PrinterRoute::device: openPrinter(printerDestination); return;
     case PrinterRoute::spooler: spoolerQueue = printerDestination; break;
     case PrinterRoute::none: {
-      const int error = openDevice(printerDevicePath);
+      // A system without a parallel printer names none: the spooler takes the printout.
+      const int error = printerDevicePath.empty() ? ENOENT : openDevice(printerDevicePath);
       if (error == 0) return;
       if (std::find(std::begin(deviceAbsentErrors), std::end(deviceAbsentErrors), error) ==
           std::end(deviceAbsentErrors))

@@ -3,15 +3,16 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_system.h"
 #include "platform/run_error.h"
 
 // The printer: a device written byte by byte, opened on first use and held open until the
 // program ends; or a queue of the system's spooler, which gets each printout as one job. Every
 // failure is raised as a RunError.
 
-// The first parallel printer. The program never changes it; tests point it at a file, a FIFO or
-// /dev/full.
-inline std::string printerDevicePath = "/dev/lp0";
+// The first parallel printer, empty where the system has none. The program never changes it;
+// tests point it at a file, a FIFO or /dev/full.
+inline std::string printerDevicePath = systemPrinterDevice;
 // Where printouts go as the command line names it (--printer=DEST); empty when it names none.
 inline std::string printerDestination;
 // How long one byte may wait for the printer to take it before the printer counts as not ready;

@@ -329,7 +329,7 @@ std::string defaultQueue(http_t* http) {
     found = lpoptionsDefault(fileText(std::string(home) + "/.cups/lpoptions"));
   if (found.empty()) {
     const char* root = std::getenv("CUPS_SERVERROOT");
-    found = lpoptionsDefault(fileText(std::string(root ? root : "/etc/cups") + "/lpoptions"));
+    found = lpoptionsDefault(fileText(std::string(root ? root : systemSpoolerRoot) + "/lpoptions"));
   }
   if (!found.empty()) return found;
   if (const char* name = cups.cupsGetDefault2(http)) return name;

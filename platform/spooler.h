@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/host_system.h"
+
 // The system's print spooler, reached through its own library over a connection of the
 // program's own: one job per printout, every step bounded by one deadline. The library is
 // loaded at the first printout through the spooler, so nothing else pays for it.
 
 // The file the spooler's library is loaded from, found as the dynamic loader finds libraries.
-inline const char* spoolerLibrary = "libcups.so.2";
+inline const char* spoolerLibrary = systemSpoolerLibrary;
 
 // True when the program was built with the spooler's headers; without them every job fails as
 // "no spooler" (68).

@@ -32,7 +32,7 @@ class PrinterTest : public ::testing::Test {
   void TearDown() override {
     closePrinter();
     printerDestination.clear();
-    printerDevicePath = "/dev/lp0";
+    printerDevicePath = systemPrinterDevice;
   }
 
   // The error number choosing the printer raises, or 0.

@@ -58,7 +58,7 @@ class PrintoutTest : public ::testing::Test {
     releaseDevices();
     closeFile();
     printerColumn = 0;
-    printerDevicePath = "/dev/lp0";
+    printerDevicePath = systemPrinterDevice;
     printerWaitMilliseconds = 5000;
   }
 
