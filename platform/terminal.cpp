@@ -1,12 +1,17 @@
 #include "platform/terminal.h"
 
 #include <errno.h>
-#include <linux/kd.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+
+#if defined(__linux__)
+#include <linux/kd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -40,10 +45,11 @@ volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
 
-// SIGWINCH and SIGCONT only set flags, so they are held back except while the program waits:
-// ppoll lets them through in the same step as it starts to wait, and one that came just before
-// still ends the wait at once.
+// SIGWINCH and SIGCONT only set flags, so they are held back except while the program waits.
+// Their handlers also write a byte to wakePipe, which every wait watches: one that comes between
+// letting them through and the wait itself still ends the wait at once.
 sigset_t waitingSignals;
+int wakePipe[2] = {-1, -1};  // read end, write end; neither blocks
 
 struct termios originalModes;
 struct termios rawModes;
@@ -127,8 +133,24 @@ extern "C" void onSuspend(int) {
   errno = savedErrno;
 }
 
-extern "C" void onContinue(int) { resumed = 1; }
-extern "C" void onResize(int) { resized = 1; }
+// Ends the wait under way, or the next one.
+void wakeWait() {
+  const int savedErrno = errno;
+  const char byte = 0;
+  if (wakePipe[1] >= 0 && ::write(wakePipe[1], &byte, 1) < 0) {
+    // Full: a byte already waits, which is all a wait needs.
+  }
+  errno = savedErrno;
+}
+
+extern "C" void onContinue(int) {
+  resumed = 1;
+  wakeWait();
+}
+extern "C" void onResize(int) {
+  resized = 1;
+  wakeWait();
+}
 
 void buildRestoreSequence() {
   std::string sequence = "\x1b[0m\x1b[?25h";
@@ -143,8 +165,10 @@ void buildRestoreSequence() {
 }
 
 bool isLinuxConsole() {
+#if defined(__linux__)
   int keyboardType = 0;
   if (::ioctl(STDOUT_FILENO, KDGKBTYPE, &keyboardType) == 0) return true;
+#endif
   const char* term = std::getenv("TERM");
   return term != nullptr && std::string_view(term) == "linux";
 }
@@ -189,19 +213,42 @@ bool readInput() {
   return false;  // end of file, or an error such as EIO after a hangup
 }
 
-timespec timeLimit(int milliseconds) {
-  return {milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+// Waits up to `milliseconds` (with no limit when negative) for `input`, when not null, with
+// SIGWINCH and SIGCONT let through for the wait alone; input's revents tell what came. True when
+// one of them ended the wait.
+bool waitLettingSignalsIn(pollfd* input, int milliseconds) {
+  pollfd watched[2] = {{wakePipe[0], POLLIN, 0}, input ? *input : pollfd{-1, 0, 0}};
+  sigset_t held;
+  ::pthread_sigmask(SIG_SETMASK, &waitingSignals, &held);
+  const int ready = ::poll(watched, 2, milliseconds < 0 ? -1 : milliseconds);
+  const bool interrupted = ready < 0 && errno == EINTR;
+  ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
+  if (input) input->revents = ready > 0 ? watched[1].revents : 0;
+  if (ready <= 0 || !(watched[0].revents & POLLIN)) return interrupted;
+  char bytes[64];
+  while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+  return true;
 }
 
 // Waits up to `milliseconds` (with no limit when negative) for input: 1 when there is some, 0
 // when none came or a signal ended the wait, -1 when the terminal is gone.
 int waitForInput(int milliseconds) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const timespec limit = timeLimit(milliseconds);
-  const int ready = ::ppoll(&input, 1, milliseconds < 0 ? nullptr : &limit, &waitingSignals);
-  if (ready <= 0) return 0;
+  waitLettingSignalsIn(&input, milliseconds);
   if (input.revents & POLLIN) return 1;
-  return -1;  // POLLHUP, POLLERR or POLLNVAL without data
+  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
+  return 0;
+}
+
+// A pipe whose ends never block and are not inherited. Without one (no descriptor left) a signal
+// just before a wait is seen at the next one.
+void makeWakePipe() {
+  if (wakePipe[0] >= 0 || ::pipe(wakePipe) != 0) return;
+  for (const int end : wakePipe) {
+    ::fcntl(end, F_SETFD, ::fcntl(end, F_GETFD) | FD_CLOEXEC);
+    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
+  }
 }
 
 // Waits for the rest of a cut-off key sequence until the escape delay has passed; a signal in
@@ -256,6 +303,7 @@ bool startTerminal() {
   shown.kind = isLinuxConsole() ? TerminalKind::linuxConsole : TerminalKind::standard;
   buildRestoreSequence();
   readTerminalSize();
+  makeWakePipe();
 
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
     installHandler(signalNumber, onEndingSignal);
@@ -357,8 +405,7 @@ void pauseFor(int milliseconds) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return;
-    const timespec limit = timeLimit(static_cast<int>(left));
-    if (::ppoll(nullptr, 0, &limit, &waitingSignals) < 0 && errno == EINTR) presentScreen();
+    if (waitLettingSignalsIn(nullptr, static_cast<int>(left))) presentScreen();
   }
 }
 
