@@ -5,7 +5,8 @@ figures, each beside its reference measured in the same run.
   python3 bench/run.py            (or: make bench)
 
 Figures: search to a hit near the end beside grep, in the catalog with CR LF line ends and in
-the same catalog with LF line ends; First, Previous, Last and start-up on the
+the same catalog with LF line ends, and in one with accented letters in every record beside the
+plain one; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
 the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
@@ -28,6 +29,9 @@ import harness  # noqa: E402
 import spooler  # noqa: E402
 
 HIT = "quartzite obelisk"
+# The hit in the catalog where every record has accented letters: it begins with a small e acute
+# (code page 437), so the search compares its first byte in both cases.
+HIT_ACCENTED = b"\x82tude quartzite"
 
 
 def build():
@@ -52,10 +56,10 @@ def navigation_figures():
     return figures
 
 
-def search_figures(catalog):
+def search_figures(catalog, text=HIT):
     """Our search time, grep's, their ratio and our peak memory while searching, on the big
     catalog, from the search bench's `name = number` lines."""
-    result = subprocess.run([os.path.join(BUILD, "search_bench"), catalog, HIT],
+    result = subprocess.run([os.path.join(BUILD, "search_bench"), catalog, text],
                             check=True, capture_output=True, text=True)
     figures = {}
     for line in result.stdout.splitlines():
@@ -229,6 +233,11 @@ def main():
             subprocess.run(["tr", "-d", "\r"], stdin=crlf, stdout=lf, check=True)
         search_lf, _ = search_figures(large_lf)
         os.unlink(large_lf)
+        accented = os.path.join(directory, "large-accented.dat")
+        subprocess.run([generate, accented, str(200 * 1024 * 1024), HIT_ACCENTED, "accented"],
+                       check=True)
+        search_accented, _ = search_figures(accented, HIT_ACCENTED)
+        os.unlink(accented)
         terminal_small = terminal_figures(small, idle_seconds=10)
         terminal_large = terminal_figures(large, idle_seconds=0)
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
@@ -244,6 +253,10 @@ def main():
                             figures.get("velmar ms", 0) / max(figures.get("grep ms", 1e-9), 1e-9))
         rows.append((name, figures.get("velmar ms"), "grep -c -F -i", figures.get("grep ms"),
                      "ratio %.2f (goal <= 1.5)" % ratio))
+    rows.append(("the same, accents in every record, ms", search_accented.get("velmar ms"),
+                 "plain catalog", search.get("velmar ms"),
+                 "ratio %.2f (goal <= 1.5)" % (search_accented.get("velmar ms", 0)
+                                               / max(search.get("velmar ms", 1e-9), 1e-9))))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))

@@ -25,8 +25,40 @@ inline int64_t fileLength = 0;
 // The first three characters, letters upper-cased, of the line that closes a record.
 inline constexpr std::string_view recordMarker = "'PA";
 
-// Turns the letters a to z into capitals and leaves every other byte as it is.
-constexpr char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+// The small letters of code page 437 beside a to z whose capital is in code page 437 too.
+struct CasePair {
+  unsigned char small, capital;
+};
+// clang-format off
+inline constexpr CasePair accentedCasePairs[] = {
+    // small  capital
+    {0x81,   0x9A},  // u with diaeresis
+    {0x82,   0x90},  // e with acute
+    {0x84,   0x8E},  // a with diaeresis
+    {0x86,   0x8F},  // a with ring above
+    {0x87,   0x80},  // c with cedilla
+    {0x91,   0x92},  // ae
+    {0x94,   0x99},  // o with diaeresis
+    {0xA4,   0xA5},  // n with tilde
+    {0xE5,   0xE4},  // sigma
+    {0xED,   0xE8},  // phi
+};
+// clang-format on
+
+// The capital of every byte: a to z and the small letters above become capitals, every other
+// byte (accented letters without a capital in code page 437 among them) stays as it is.
+inline constexpr std::array<unsigned char, 256> upperCases = [] {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
+  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  for (const CasePair pair : accentedCasePairs) table[pair.small] = pair.capital;
+  return table;
+}();
+
+// The byte in capitals, by upperCases.
+constexpr char upperCase(char c) {
+  return static_cast<char>(upperCases[static_cast<unsigned char>(c)]);
+}
 
 // True for a line that closes a record: its first three characters, upper-cased, are the marker.
 bool isMarkerLine(std::string_view line);

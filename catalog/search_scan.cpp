@@ -75,9 +75,9 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
 // lines begin exactly after an LF; the CR that goes with an LF is at the line's end, where no
 // text can begin or end. Either way the line end is one byte, called the line end below.
 // The search text holds no CR, LF or NUL, so it occurs in a line exactly where it occurs in the
-// bytes, letters a to z folded. The block scan therefore searches the bytes whole for the text
-// and for the bytes it cannot follow exactly: a NUL, a 0x1A, with CR line ends an LF before a CR
-// (a CR after a text LF is text), and a run of bytes without a line end long enough to hold a
+// bytes, letters folded by upperCase. The block scan therefore searches the bytes whole for the
+// text and for the bytes it cannot follow exactly: a NUL, a 0x1A, with CR line ends an LF before a
+// CR (a CR after a text LF is text), and a run of bytes without a line end long enough to hold a
 // line over textLimit. Nothing else is looked at on the way, not even marker lines.
 //
 // When it meets one of these, it looks back from there for the record boundaries: the start of
@@ -110,35 +110,52 @@ constexpr int blockWidth = 64;  // bytes per mask word
 // the next is never longer, or the search reads line by line) and the bytes around them.
 constexpr int64_t keptBehind = 2 * longestLineEndGap + 2 * blockWidth;
 
-// The first and last byte of the text as the block search compares them: a letter is compared
-// with the bit 0x20 set on both sides, so A and a both match it; other bytes compare exactly.
-struct Pattern {
-  bool matchable;  // false when no line can hold the text; then no hit is ever looked for
-  std::size_t length;
-  unsigned char first, firstFold;
-  unsigned char last, lastFold;
+// One byte of the text as the block search compares it: a letter A to Z is compared with the bit
+// 0x20 set on both sides, so A and a both match it; a capital with an accent matches itself or
+// its small letter (`other`); other bytes compare exactly (`other` is then the byte itself).
+struct PatternByte {
+  unsigned char value, fold, other;
 };
 
+// The first and last byte of the text as the block search compares them.
+struct Pattern {
+  bool matchable;  // false when no line can hold the text; then no hit is ever looked for
+  bool twoForms;   // the first or last byte is a capital with an accent, whose `other` counts
+  std::size_t length;
+  PatternByte first, last;
+};
+
+PatternByte patternByteOf(char c) {
+  const auto capital = static_cast<unsigned char>(c);
+  if (c >= 'A' && c <= 'Z') {
+    const auto small = static_cast<unsigned char>(capital | 0x20);
+    return {small, 0x20, small};
+  }
+  for (const CasePair pair : accentedCasePairs)
+    if (pair.capital == capital) return {capital, 0, pair.small};
+  return {capital, 0, capital};
+}
+
 Pattern patternOf(std::string_view text) {
-  Pattern pattern{true, text.size(), 0, 0, 0, 0};
+  Pattern pattern{true, false, text.size(), {0, 0, 0}, {0, 0, 0}};
+  // A small letter with a capital is never in an upper-case copy.
   for (const char c : text)
-    if (c == endOfData || (c >= 'a' && c <= 'z')) pattern.matchable = false;
+    if (c == endOfData || upperCase(c) != c) pattern.matchable = false;
   if (!pattern.matchable) {
     // Compares with NUL, whose bytes are looked at anyway.
     pattern.length = 1;
     return pattern;
   }
-  const auto fold = [](char c) -> unsigned char { return c >= 'A' && c <= 'Z' ? 0x20 : 0; };
-  pattern.firstFold = fold(text.front());
-  pattern.first = static_cast<unsigned char>(text.front()) | pattern.firstFold;
-  pattern.lastFold = fold(text.back());
-  pattern.last = static_cast<unsigned char>(text.back()) | pattern.lastFold;
+  pattern.first = patternByteOf(text.front());
+  pattern.last = patternByteOf(text.back());
+  pattern.twoForms =
+      pattern.first.other != pattern.first.value || pattern.last.other != pattern.last.value;
   return pattern;
 }
 
 // What is searched for while a hit waits for the marker line that closes its record: the
 // apostrophes that may begin one.
-constexpr Pattern apostrophes{true, 1, '\'', 0, '\'', 0};
+constexpr Pattern apostrophes{true, false, 1, {'\'', 0, '\''}, {'\'', 0, '\''}};
 
 // How the file's lines end, as the block masks look for it: the line end, and two bytes in a row
 // that the whole-block search cannot follow: with CR line ends an LF before a CR; with LF line
@@ -157,13 +174,18 @@ struct BlockMasks {
   uint64_t lineEnds;  // the line end
 };
 
+// The masks come in two forms: with `twoForms` the first and last byte are also compared with
+// their `other`, which costs two compares more per vector; without, those are left out.
 #if VELMAR_SSE2
 
+template <bool twoForms>
 BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
-  const __m128i first = _mm_set1_epi8(static_cast<char>(pattern.first));
-  const __m128i firstFold = _mm_set1_epi8(static_cast<char>(pattern.firstFold));
-  const __m128i last = _mm_set1_epi8(static_cast<char>(pattern.last));
-  const __m128i lastFold = _mm_set1_epi8(static_cast<char>(pattern.lastFold));
+  const __m128i first = _mm_set1_epi8(static_cast<char>(pattern.first.value));
+  const __m128i firstFold = _mm_set1_epi8(static_cast<char>(pattern.first.fold));
+  const __m128i firstOther = _mm_set1_epi8(static_cast<char>(pattern.first.other));
+  const __m128i last = _mm_set1_epi8(static_cast<char>(pattern.last.value));
+  const __m128i lastFold = _mm_set1_epi8(static_cast<char>(pattern.last.fold));
+  const __m128i lastOther = _mm_set1_epi8(static_cast<char>(pattern.last.other));
   const __m128i nul = _mm_setzero_si128();
   const __m128i stop = _mm_set1_epi8(endOfData);
   const __m128i lineEnd = _mm_set1_epi8(static_cast<char>(ends.lineEnd));
@@ -175,8 +197,13 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const 
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + pattern.length - 1));
     const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
-    const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(v, firstFold), first),
-                                      _mm_cmpeq_epi8(_mm_or_si128(w, lastFold), last));
+    __m128i firstHit = _mm_cmpeq_epi8(_mm_or_si128(v, firstFold), first);
+    __m128i lastHit = _mm_cmpeq_epi8(_mm_or_si128(w, lastFold), last);
+    if constexpr (twoForms) {
+      firstHit = _mm_or_si128(firstHit, _mm_cmpeq_epi8(v, firstOther));
+      lastHit = _mm_or_si128(lastHit, _mm_cmpeq_epi8(w, lastOther));
+    }
+    const __m128i hit = _mm_and_si128(firstHit, lastHit);
     const __m128i lineBreak =
         _mm_and_si128(_mm_cmpeq_epi8(v, breakFirst), _mm_cmpeq_epi8(next, breakSecond));
     const __m128i special =
@@ -194,12 +221,18 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const 
 
 #else
 
+// Matches a byte as the vectors do.
+inline bool matches(unsigned char c, const PatternByte& byte) {
+  return (c | byte.fold) == byte.value || c == byte.other;
+}
+
+template <bool twoForms>
 BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
   BlockMasks masks{0, 0};
   for (int i = 0; i < blockWidth; ++i) {
     const unsigned char c = bytes[i];
-    const bool hit = (c | pattern.firstFold) == pattern.first &&
-                     (bytes[i + pattern.length - 1] | pattern.lastFold) == pattern.last;
+    const bool hit =
+        matches(c, pattern.first) && matches(bytes[i + pattern.length - 1], pattern.last);
     const uint64_t bit = uint64_t{1} << i;
     if (hit || c == 0 || c == static_cast<unsigned char>(endOfData) ||
         (c == ends.breakFirst && bytes[i + 1] == ends.breakSecond))
@@ -218,13 +251,16 @@ __attribute__((target("avx2"))) inline uint64_t bitsOf(__m256i compared) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(compared)));
 }
 
+template <bool twoForms>
 __attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned char* bytes,
                                                                  const Pattern& pattern,
                                                                  const LineEnds& ends) {
-  const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern.first));
-  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(pattern.firstFold));
-  const __m256i last = _mm256_set1_epi8(static_cast<char>(pattern.last));
-  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(pattern.lastFold));
+  const __m256i first = _mm256_set1_epi8(static_cast<char>(pattern.first.value));
+  const __m256i firstFold = _mm256_set1_epi8(static_cast<char>(pattern.first.fold));
+  const __m256i firstOther = _mm256_set1_epi8(static_cast<char>(pattern.first.other));
+  const __m256i last = _mm256_set1_epi8(static_cast<char>(pattern.last.value));
+  const __m256i lastFold = _mm256_set1_epi8(static_cast<char>(pattern.last.fold));
+  const __m256i lastOther = _mm256_set1_epi8(static_cast<char>(pattern.last.other));
   const __m256i nul = _mm256_setzero_si256();
   const __m256i stop = _mm256_set1_epi8(endOfData);
   const __m256i lineEnd = _mm256_set1_epi8(static_cast<char>(ends.lineEnd));
@@ -236,8 +272,13 @@ __attribute__((target("avx2"))) inline BlockMasks wideBlockMasks(const unsigned 
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + pattern.length - 1));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
-    const __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(v, firstFold), first),
-                                         _mm256_cmpeq_epi8(_mm256_or_si256(w, lastFold), last));
+    __m256i firstHit = _mm256_cmpeq_epi8(_mm256_or_si256(v, firstFold), first);
+    __m256i lastHit = _mm256_cmpeq_epi8(_mm256_or_si256(w, lastFold), last);
+    if constexpr (twoForms) {
+      firstHit = _mm256_or_si256(firstHit, _mm256_cmpeq_epi8(v, firstOther));
+      lastHit = _mm256_or_si256(lastHit, _mm256_cmpeq_epi8(w, lastOther));
+    }
+    const __m256i hit = _mm256_and_si256(firstHit, lastHit);
     const __m256i lineBreak =
         _mm256_and_si256(_mm256_cmpeq_epi8(v, breakFirst), _mm256_cmpeq_epi8(next, breakSecond));
     const __m256i special = _mm256_or_si256(
@@ -435,7 +476,7 @@ void advance(BlockScan& scan, int64_t searchedTo) {
   readOn(scan, scan.blockBytes);
 }
 
-// True when the text stands at `offset`, letters a to z folded.
+// True when the text stands at `offset`, letters folded by upperCase.
 bool textAt(const BlockScan& scan, int64_t offset) {
   if (offset + static_cast<int64_t>(scan.text.size()) > scan.bufferEnd) return false;
   const unsigned char* bytes = bytesAt(scan, offset);
@@ -538,22 +579,29 @@ template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&, const Line
   return {Step::carryOn};
 }
 
+template <bool twoForms>
 Step narrowSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
-  return searchStretchWith<blockMasks>(scan, from, to);
+  return searchStretchWith<blockMasks<twoForms>>(scan, from, to);
 }
 
 #if VELMAR_AVX2
+template <bool twoForms>
 __attribute__((target("avx2"))) Step wideSearchStretch(BlockScan& scan, int64_t from, int64_t to) {
-  return searchStretchWith<wideBlockMasks>(scan, from, to);
+  return searchStretchWith<wideBlockMasks<twoForms>>(scan, from, to);
 }
 #endif
 
 Step searchStretch(BlockScan& scan, int64_t from, int64_t to) {
+  // While a hit waits, only apostrophes are looked for.
+  const bool twoForms = scan.pattern.twoForms && !scan.hitPending;
 #if VELMAR_AVX2
   static const bool wideVectors = __builtin_cpu_supports("avx2");
-  if (wideVectors && scanVectors == ScanVectors::widest) return wideSearchStretch(scan, from, to);
+  if (wideVectors && scanVectors == ScanVectors::widest)
+    return twoForms ? wideSearchStretch<true>(scan, from, to)
+                    : wideSearchStretch<false>(scan, from, to);
 #endif
-  return narrowSearchStretch(scan, from, to);
+  return twoForms ? narrowSearchStretch<true>(scan, from, to)
+                  : narrowSearchStretch<false>(scan, from, to);
 }
 
 // The end of the file came in the whole-block search: nothing found. recordPosition is set as

@@ -39,8 +39,8 @@ struct ScanSizes {
 enum class ScanVectors { widest, narrow };
 inline ScanVectors scanVectors = ScanVectors::widest;
 
-// The same scan over large blocks: each block is searched whole for the text (letters a to z
-// folded) and for what the whole-block search cannot follow exactly (NUL, 0x1A, with CR line
+// The same scan over large blocks: each block is searched whole for the text (letters folded
+// by upperCase) and for what the whole-block search cannot follow exactly (NUL, 0x1A, with CR line
 // ends a CR that is text, a line that may pass textLimit). Lines are looked at only there: the
 // record boundaries are found by looking back from it, and those records are read line by line.
 // Files with CR and with LF line ends alike. The sizes are a parameter so that tests can put

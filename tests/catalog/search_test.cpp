@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -35,7 +36,6 @@ std::vector<std::string> typed(std::string_view text) {
 
 class SearchTest : public DataFileTest {
  protected:
-
   // The state start-up leaves: the form drawn and the first record shown.
   void start(std::string_view bytes) {
     directory.write("VELMAR.DAT", bytes);
@@ -127,24 +127,70 @@ TEST_F(SearchTest, MarkerLinesAreSearchedForTheRecordTheyClose) {
             static_cast<int64_t>(std::string("IMG01\r\n'PA\r\nIMG02\r\n").size() + 1));
 }
 
-TEST_F(SearchTest, FoldsTheLettersAToZOnly) {
-  // \x82 is a small e with acute accent, \x90 its capital.
-  const std::string bytes =
-      catalogOf({{"IMG01"}, {"IMG02", "Harbour LIGHTS"}, {"IMG03", "caf\x90"}, {"IMG04", "caf\x82"}});
+TEST_F(SearchTest, FoldsTheLettersAToZAndTheTenAccentedPairs) {
+  // Each pair stands in a record of its own, once in each case; an entry in either case finds
+  // the small letter's record first, then the capital's, whichever scan runs.
+  struct Case {
+    const char* name;
+    char small, capital;
+  };
+  const Case cases[] = {
+      {"a and A", 'a', 'A'},           {"z and Z", 'z', 'Z'},
+      {"u diaeresis", '\x81', '\x9A'}, {"e acute", '\x82', '\x90'},
+      {"a diaeresis", '\x84', '\x8E'}, {"a ring", '\x86', '\x8F'},
+      {"c cedilla", '\x87', '\x80'},   {"ae", '\x91', '\x92'},
+      {"o diaeresis", '\x94', '\x99'}, {"n tilde", '\xA4', '\xA5'},
+      {"sigma", '\xE5', '\xE4'},       {"phi", '\xED', '\xE8'},
+  };
+  for (const auto& c : cases) {
+    for (const std::string where : {"x%y", "%yy", "yy%"}) {  // inside, first and last byte
+      const auto spelt = [&](char letter) {
+        std::string text = where;
+        text[text.find('%')] = letter;
+        return text;
+      };
+      const std::string bytes = catalogOf(
+          {{"IMG01"}, {"IMG02", spelt(c.small)}, {"IMG03", "other"}, {"IMG04", spelt(c.capital)}});
+      for (const char typedLetter : {c.small, c.capital}) {
+        SCOPED_TRACE(std::string(c.name) + " in " + where + ", typed " +
+                     (typedLetter == c.small ? "small" : "capital"));
+        EXPECT_EQ(imageFoundFor(bytes, spelt(typedLetter)), "IMG02");
+        EXPECT_EQ(upperCase(c.small), c.capital);
+        findNextRecord();
+        EXPECT_EQ(currentRecord.imageName, "IMG04");
+      }
+    }
+  }
+}
+
+TEST_F(SearchTest, LettersWithoutACapitalInTheCodePageMatchOnlyThemselves) {
+  // a grave, a acute, e diaeresis, y diaeresis and sharp s have no other case in the code page
+  // and find only themselves; e acute is no e.
+  const std::string bytes = catalogOf(
+      {{"IMG01"}, {"IMG02", "\x85\xA0\x89\x98\xE1"}, {"IMG03", "A\x90"}, {"IMG04", "AE"}});
   struct Case {
     std::string entry;
     const char* found;
   };
   const Case cases[] = {
-      {"harbour lights", "IMG02"},
-      {"HARBOUR", "IMG02"},
-      {"hArBoUr LiGhTs", "IMG02"},
-      {"caf\x82", "IMG04"},  // the small accented letter does not find its capital
-      {"CAF\x90", "IMG03"},
+      {"\x85\xA0\x89\x98\xE1", "IMG02"},
+      {"\x85", "IMG02"},
+      {"ae", "IMG04"},  // e acute is no e
+      {"a\x82", "IMG03"},
+      {"\x90", "IMG03"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.entry);
     EXPECT_EQ(imageFoundFor(bytes, c.entry), c.found);
+  }
+  for (int byte = 0; byte < 256; ++byte) {
+    const auto c = static_cast<char>(byte);
+    const bool paired = (c >= 'a' && c <= 'z') ||
+                        std::any_of(std::begin(accentedCasePairs), std::end(accentedCasePairs),
+                                    [&](CasePair pair) { return pair.small == byte; });
+    if (!paired) {
+      EXPECT_EQ(upperCase(c), c) << "byte " << byte;
+    }
   }
 }
 
@@ -235,7 +281,8 @@ TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
   }
   EXPECT_EQ(rowText(25).substr(4, 14), "Searching...  ");
   for (int column = 5; column <= 16; ++column)
-    EXPECT_EQ(cellAt(25, column), (Cell{static_cast<uint8_t>("Searching..."[column - 5]), 7, 1, true}));
+    EXPECT_EQ(cellAt(25, column),
+              (Cell{static_cast<uint8_t>("Searching..."[column - 5]), 7, 1, true}));
   EXPECT_EQ(console.foreground, 7) << "7 on 1 again for what follows";
   EXPECT_EQ(searchText, "NEEDLE");
 }
@@ -311,8 +358,7 @@ TEST_F(SearchTest, ALongEntryStaysVisibleInColumns75To80AfterTheSearch) {
   EXPECT_EQ(console.sounds, notFoundTones);
   EXPECT_EQ(rowText(25).substr(74, 6), "uvwxyz") << "characters 64 to 69";
   EXPECT_EQ(rowText(25).substr(4, 12), "  Find Recor");
-  EXPECT_EQ(rowText(24), std::string(catalogFormRows[23].text()) + "   ")
-      << "nothing scrolled";
+  EXPECT_EQ(rowText(24), std::string(catalogFormRows[23].text()) + "   ") << "nothing scrolled";
 }
 
 TEST_F(SearchTest, CtrlCAtThePromptWritesBreakAndEndsTheProgram) {
@@ -367,11 +413,45 @@ TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
 // ---------------------------------------------------------------------------------------------
 // The block scan against the line by line scan, on random catalogs that hold every line rule.
 
-// Words the catalogs are made of and the texts are drawn from; \x82 and \x90 are a small and a
-// capital accented e.
-const std::vector<std::string> vocabulary = {
-    "harbour", "LANTERN", "Meadow", "quill", "zephyr", "a", "don't", "'pa", "caf\x82", "CAF\x90",
-    "x,y",     "PA",      "'",      "Bridge"};
+// Words the catalogs are made of and the texts are drawn from, accented letters of code page 437
+// in both cases among them (\x82 and \x90 are a small and a capital e acute), and a few that have
+// no other case (\x85 a grave, \xE1 sharp s).
+const std::vector<std::string> vocabulary = {"harbour",
+                                             "LANTERN",
+                                             "Meadow",
+                                             "quill",
+                                             "zephyr",
+                                             "a",
+                                             "don't",
+                                             "'pa",
+                                             "caf\x82",
+                                             "CAF\x90",
+                                             "x,y",
+                                             "PA",
+                                             "'",
+                                             "Bridge",
+                                             "Z\x9ARICH",
+                                             "z\x81rich",
+                                             "\x82"
+                                             "cole",
+                                             "\x90"
+                                             "COLE",
+                                             "gr\x84\x86s",
+                                             "GR\x8E\x8FS",
+                                             "\x87"
+                                             "a",
+                                             "\x80"
+                                             "A",
+                                             "\x91\x94",
+                                             "\x92\x99",
+                                             "se\xA4or",
+                                             "SE\xA5OR",
+                                             "\xE5\xED",
+                                             "\xE4\xE8",
+                                             "\x85\xE1",
+                                             "\x81",
+                                             "\x9A",
+                                             "\xE8"};
 
 struct RandomCatalog {
   std::string bytes;
@@ -425,8 +505,8 @@ class CatalogMaker {
   }
 
   std::string markerLine() {
-    static const std::vector<std::string> markers = {"'PA", "'pa", "'Pa and more", "'pA 'PA",
-                                                     "'\0PA"s, "'PA zephyr"};
+    static const std::vector<std::string> markers = {"'PA",     "'pa",    "'Pa and more",
+                                                     "'pA 'PA", "'\0PA"s, "'PA zephyr"};
     if (chance(10)) return " 'PA";  // not a marker line
     if (chance(3)) return "'PA " + std::string(static_cast<std::size_t>(pick(1000, 3000)), 'm');
     return markers[static_cast<std::size_t>(pick(0, static_cast<int>(markers.size()) - 1))];
@@ -614,10 +694,13 @@ TEST(BlockScan, ALineOverTheTextLimitFailsWhereverItStandsBeforeTheHit) {
          return records({"IMG1", "'PA" + line, "IMG2", "'PA", "IMG3", "needle", "'PA"});
        }},
       {"after the hit, in the same record", 0,
-       [&](const std::string& line) { return records({"IMG1", "needle", line, "'PA"}); }},
+       [&](const std::string& line) {
+         return records({"IMG1", "needle", line, "'PA"});
+       }},
       {"with an LF in it and lone CRs around it", 1,
        [&](const std::string& line) {
-         return "IMG1\r" + line.substr(0, 9) + "\n" + line.substr(9) + "\r'PA\r\nIMG2\r\n'PA\r\nneedle\r'PA\r";
+         return "IMG1\r" + line.substr(0, 9) + "\n" + line.substr(9) +
+                "\r'PA\r\nIMG2\r\n'PA\r\nneedle\r'PA\r";
        }},
   };
   for (const std::size_t length : {32766, 32767, 32768, 70000}) {
@@ -643,7 +726,8 @@ TEST(BlockScan, SeesACarriageReturnAfterATextLineFeedAtEveryPlaceOfABlock) {
   for (int filler = 0; filler < 140; ++filler) {
     for (const std::string end : {"", "'PA\r\nneedle\r\n'PA\r\n"}) {
       SCOPED_TRACE(std::to_string(filler) + (end.empty() ? ", file ends" : ", hit after"));
-      directory.write("VELMAR.DAT", "IMG1\r\n" + std::string(static_cast<std::size_t>(filler), 'f') +
+      directory.write("VELMAR.DAT", "IMG1\r\n" +
+                                        std::string(static_cast<std::size_t>(filler), 'f') +
                                         "x\n\r'PA\r\nC\r\n" + end);
       openForReading("VELMAR.DAT");
       const ScanOutcome expected = scanFrom(1, [&] { return scanLineByLine("NEEDLE"); });

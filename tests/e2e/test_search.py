@@ -100,6 +100,7 @@ class SearchTest(unittest.TestCase):
         self.assertIn(b"Caf\x82 terrace", CATALOG, "é is byte 0x82 in the data file")
         cases = [
             ("a letter typed in UTF-8 finds its code page 437 byte", "café", "IMAGE-002"),
+            ("an accented capital finds its small letter", "CAFÉ TERRACE", "IMAGE-002"),
             ("an unquoted entry loses its outer blanks", "   vase   ", "IMAGE-003"),
             ("a quoted entry may hold a comma", '"s, in "', "IMAGE-004"),
         ]
