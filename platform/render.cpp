@@ -54,7 +54,7 @@ void moveTo(std::string& out, ShownScreen& shown, int row, int column) {
   } else {
     const ScreenOrigin origin = screenOrigin(shown);
     out += "\x1b[";
-    appendNumber(out, origin.rows + row);
+    appendNumber(out, terminalRowOf(row, shown));
     if (origin.columns + column > 1) {
       out += ';';
       appendNumber(out, origin.columns + column);
@@ -90,10 +90,14 @@ bool gapCanBeRewritten(const Console& console, const ShownScreen& shown, int row
 }
 
 void appendCursorShape(std::string& out, TerminalKind kind, CursorShape shape) {
-  if (kind == TerminalKind::linuxConsole)
+  if (kind == TerminalKind::linuxConsole) {
     out += shape == CursorShape::underline ? "\x1b[?2c" : "\x1b[?4c";  // underline, lower half
-  else
-    out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as on the PC
+    return;
+  }
+  out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as on the PC
+  // Terminals draw the cursor in their own foreground colour, black on white by default, which
+  // vanishes on the blue background; white shows on it in every theme.
+  out += cursorColourSequence;
 }
 
 std::string showNotice(ShownScreen& shown) {
@@ -119,8 +123,21 @@ std::string showNotice(ShownScreen& shown) {
 
 }  // namespace
 
+namespace {
+
+// A window one row short of the screen: the terminals' usual first size.
+bool leavesOutARow(const ShownScreen& shown) { return shown.height == screenRows - 1; }
+
+}  // namespace
+
 bool screenFits(const ShownScreen& shown) {
-  return shown.width >= screenColumns && shown.height >= screenRows;
+  return shown.width >= screenColumns && shown.height >= screenRows - 1;
+}
+
+int terminalRowOf(int row, const ShownScreen& shown) {
+  if (!leavesOutARow(shown)) return screenOrigin(shown).rows + row;
+  if (row == leftOutRow) return 0;
+  return row < leftOutRow ? row : row - 1;
 }
 
 ScreenOrigin screenOrigin(const ShownScreen& shown) {
@@ -129,7 +146,8 @@ ScreenOrigin screenOrigin(const ShownScreen& shown) {
 
 MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
   const ScreenOrigin origin = screenOrigin(shown);
-  const int row = event.row - origin.rows;
+  int row = event.row - origin.rows;
+  if (leavesOutARow(shown) && row >= leftOutRow) ++row;
   const int column = event.column - origin.columns;
   const bool inside = event.row > 0 && event.column > 0 && row >= 1 && row <= screenRows &&
                       column >= 1 && column <= screenColumns;
@@ -137,8 +155,8 @@ MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
 }
 
 std::string tooSmallNotice(int width, int height) {
-  return "velmar needs a window of at least 80 columns and 25 rows (now " + std::to_string(width) +
-         "x" + std::to_string(height) + ")";
+  return "velmar: make the window at least 80 columns by 24 rows (now " + std::to_string(width) +
+         "x" + std::to_string(height) + "), or press Q to quit";
 }
 
 std::vector<std::string> noticeLines(int width, int height) {
@@ -185,6 +203,7 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
   const std::size_t cursorOffAt = out.size();
   bool drewCells = false;
   for (int row = 1; row <= screenRows; ++row) {
+    if (terminalRowOf(row, shown) == 0) continue;
     for (int column = 1; column <= screenColumns; ++column) {
       const Cell& cell = console.cells[row - 1][column - 1];
       if (!drawAll && cell == shown.cells[row - 1][column - 1]) continue;
@@ -206,11 +225,13 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
     out.insert(cursorOffAt, "\x1b[?25l");
     shown.cursorVisible = false;
   }
-  if (console.cursorVisible) {
+  // A cursor on a row left out is not shown anywhere else.
+  if (console.cursorVisible && terminalRowOf(console.row, shown) != 0) {
     moveTo(out, shown, console.row, std::min(console.column, screenColumns));
     if (shown.cursorShape != console.cursorShape) {
       appendCursorShape(out, shown.kind, console.cursorShape);
       shown.cursorShape = console.cursorShape;
+      shown.cursorStyled = true;
     }
     if (shown.cursorVisible != true) out += "\x1b[?25h";
     shown.cursorVisible = true;

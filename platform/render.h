@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -24,6 +25,11 @@ struct Attributes {
   bool operator==(const Attributes&) const = default;
 };
 
+// The cursor's colour while it shows on the screen (OSC 12), and the terminal's own again (OSC
+// 112). Never for the Linux console, which would print them.
+inline constexpr std::string_view cursorColourSequence = "\x1b]12;rgb:ff/ff/ff\x1b\\";
+inline constexpr std::string_view cursorColourReset = "\x1b]112\x1b\\";
+
 // What the terminal shows, as far as the renderer has told it. Unknown parts are sent anew.
 struct ShownScreen {
   TerminalKind kind = TerminalKind::standard;
@@ -38,6 +44,7 @@ struct ShownScreen {
   std::optional<Attributes> attributes;  // the terminal's current attributes
   std::optional<bool> cursorVisible;
   std::optional<CursorShape> cursorShape;
+  bool cursorStyled = false;  // a cursor shape (and colour) was sent, so the exit puts them back
 };
 
 // The bytes that make the terminal show `console`, given what it shows now; updates `shown` to
@@ -46,8 +53,16 @@ struct ShownScreen {
 // screen, and the whole screen again once it is large enough.
 std::string renderFrame(const Console& console, ShownScreen& shown);
 
-// True when the terminal is large enough to show the screen rather than the notice.
+// True when the terminal is large enough to show the screen rather than the notice: 80 columns
+// and 24 rows at least.
 bool screenFits(const ShownScreen& shown);
+
+// In a window of exactly 24 rows this row of the screen, an empty framed row on every screen that
+// can show there, is not drawn, and the rows below it stand one row higher.
+constexpr int leftOutRow = 7;
+
+// The terminal's row (from 1) that shows the screen's `row`; 0 for a row left out.
+int terminalRowOf(int row, const ShownScreen& shown);
 
 // How many rows and columns of the terminal lie above and left of the screen: half the spare
 // ones, an odd one going below and to the right.
@@ -56,7 +71,8 @@ struct ScreenOrigin {
 };
 ScreenOrigin screenOrigin(const ShownScreen& shown);
 
-// A mouse event's place moved from the terminal onto the screen; 0, 0 when it lies off it.
+// A mouse event's place moved from the terminal onto the screen, following the rows as drawn;
+// 0, 0 when it lies off it.
 MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown);
 
 // The notice shown while the terminal is smaller than the screen.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,19 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/render.h"
+#include "platform/terminal_answers.h"
 
 namespace {
 
 // A terminal sends one key's sequence in one write; what is still cut off after this long was a
 // lone Escape (or is dropped). Short, so Escape feels instant.
 constexpr int escapeDelayMilliseconds = 25;
+
+// How long start-up waits for the terminal to answer its question where nothing answers.
+constexpr int longestAnswerMilliseconds = 100;
+
+// Ends the program from the too-small notice.
+constexpr int breakStatus = 130;  // Ctrl+C, as a shell reports a program ended by SIGINT
 
 // The Linux console's bell longest tone; longer lengths mean no tone there.
 constexpr int longestBellMilliseconds = 1999;
@@ -57,6 +65,10 @@ struct termios rawModes;
 // Everything that puts the terminal back, built before any handler can need it.
 char restoreSequence[128];
 std::size_t restoreLength = 0;
+bool restoreStylesCursor = false;  // whether it puts back the cursor's shape and colour
+
+// The cursor style the terminal reported at start-up; none where it gave no answer.
+std::optional<int> startingCursorStyle;
 
 ShownScreen shown;
 std::string pendingInput;  // bytes of a key sequence that has not fully come yet
@@ -152,16 +164,28 @@ extern "C" void onResize(int) {
   wakeWait();
 }
 
+// The cursor's shape and colour are put back only once the program has changed them: a run that
+// never shows the cursor sends no shape at all.
 void buildRestoreSequence() {
   std::string sequence = "\x1b[0m\x1b[?25h";
-  if (shown.kind == TerminalKind::linuxConsole)
-    sequence += "\x1b[?0c\x1b[10]\x1b[11]";  // default cursor; default bell pitch and length
-  else
-    sequence += "\x1b[0 q";  // default cursor shape
+  if (shown.kind == TerminalKind::linuxConsole) {
+    if (shown.cursorStyled) sequence += "\x1b[?0c";  // default cursor
+    sequence += "\x1b[10]\x1b[11]";                  // default bell pitch and length
+  } else if (shown.cursorStyled) {
+    // The style the terminal had, or its default where it could not say.
+    sequence += "\x1b[" + std::to_string(startingCursorStyle.value_or(0)) + " q";
+    sequence += cursorColourReset;
+  }
   sequence += mouseOffSequence;
   sequence += "\x1b[?7h\x1b>\x1b[?1049l";
+  // A signal handler may write the sequence at any moment, so none comes while it changes.
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
   restoreLength = std::min(sequence.size(), sizeof restoreSequence);
   std::memcpy(restoreSequence, sequence.data(), restoreLength);
+  restoreStylesCursor = shown.cursorStyled;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 bool isLinuxConsole() {
@@ -266,16 +290,50 @@ int waitForRest() {
 }
 
 // Hands the decoded keys to the console. Mouse keys get the screen's places; while the notice
-// shows they are dropped, since nothing they point at can be seen.
+// shows they are dropped, since nothing they point at can be seen, and Q or Ctrl+C ends the
+// program there and then, whatever it was doing: a window too small to be enlarged can still be
+// left.
 void queueKeys(std::vector<std::string>& keys) {
   serviceSignals();
   for (std::string& key : keys) {
+    if (!screenFits(shown)) {
+      if (key == "q" || key == "Q") endProgram(0);
+      if (key == "\x03") endProgram(breakStatus);
+    }
     if (const auto event = mouseEventOf(key)) {
       if (!screenFits(shown)) continue;
       key = mouseKey(placeOnScreen(*event, shown));
     }
     console.keys.push_back(std::move(key));
   }
+}
+
+// Asks the terminal for its cursor style, so that the exit can put back what the Find field
+// changes. Waits until the answers come, at most longestAnswerMilliseconds; keys typed meanwhile
+// are kept.
+void askCursorStyle() {
+  if (shown.kind != TerminalKind::standard) return;
+  writeToTerminal(cursorStyleQuestion);
+  using Clock = std::chrono::steady_clock;
+  auto until = Clock::now() + std::chrono::milliseconds(longestAnswerMilliseconds);
+  TerminalAnswers answers;
+  while (!answers.attributesAnswered) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (left <= 0) break;
+    const int ready = waitForInput(static_cast<int>(left));
+    if (ready < 0 || (ready > 0 && !readInput())) break;
+    const bool hadStyle = answers.styleAnswered;
+    takeAnswers(pendingInput, answers);
+    // The device attributes follow the style's answer at once; waiting a moment for them keeps
+    // their bytes from being read as keys.
+    if (answers.styleAnswered && !hadStyle)
+      until = std::min(until, Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds));
+  }
+  startingCursorStyle = answers.cursorStyle;
+  std::vector<std::string> keys;
+  pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
+  queueKeys(keys);
 }
 
 }  // namespace
@@ -327,6 +385,7 @@ bool startTerminal() {
   active = 1;
   ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
   enterModes();
+  askCursorStyle();
   return true;
 }
 
@@ -339,7 +398,9 @@ void restoreTerminal() {
 void presentScreen() {
   if (!active) return;
   serviceSignals();
-  writeToTerminal(renderFrame(console, shown));
+  const std::string frame = renderFrame(console, shown);
+  if (shown.cursorStyled != restoreStylesCursor) buildRestoreSequence();
+  writeToTerminal(frame);
 }
 
 bool screenShown() { return !active || screenFits(shown); }

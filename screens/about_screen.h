@@ -8,17 +8,18 @@
 // The About screen: two pages drawn over the catalog form's frame, with a line drawing of a
 // gallery, credit lines on the first page and help on browsing on the second.
 
-// Rows 2 to 17: the empty title box and the picture, 7-bit ASCII within columns 18 to 63.
+// Rows 2 to 17: the empty title box and the picture, 7-bit ASCII within columns 18 to 63. Row 7
+// repeats row 6, the beam: a window of 24 rows leaves it out, and the picture is whole there too.
 inline constexpr std::array<FormRow, 16> aboutPictureRows = {
     formRow("  │ ╔════════════════════╗          _.-'-._                                 │"),
     formRow("  │ ║                    ║      _.-'  .-.  '-._                             │"),
     formRow("  │ ╚════════════════════╝  _.-'     (   )     '-._                         │"),
     formRow("  │                     _.-'__________'-'__________'-._                     │"),
     formRow("  │                    [===============================]                    │"),
+    formRow("  │                    [===============================]                    │"),
     formRow("  │                     |        G A L L E R Y        |                     │"),
     formRow("  │                     |_____________________________|                     │"),
     formRow("  │                      [__]  [__]  _____  [__]  [__]                      │"),
-    formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),
     formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),
     formRow("  │                       ||    ||  | o|o |  ||    ||                       │"),
     formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),

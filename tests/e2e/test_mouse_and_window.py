@@ -205,10 +205,10 @@ class MouseAndWindowTest(unittest.TestCase):
     def test_keys_and_reports_wait_while_the_window_is_too_small(self):
         session = self.started()
         session.resize(20, 5)
-        session.wait_for(lambda: session.row(1).startswith("velmar needs a"), what="the notice")
+        session.wait_for(lambda: session.row(1).startswith("velmar: make the"), what="the notice")
         self.assertEqual([row.rstrip() for row in session.screen()],
-                         ["velmar needs a", "window of at least", "80 columns and 25",
-                          "rows (now 20x5)", ""])
+                         ["velmar: make the", "window at least 80", "columns by 24 rows",
+                          "(now 20x5), or press", "Q to quit"])
         before = session.screen()
         session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 2, 2))  # dropped: nothing can be seen
         session.send("Right")
@@ -223,7 +223,7 @@ class MouseAndWindowTest(unittest.TestCase):
         session.send("Escape")
         self.wait_for_image(session, "IMAGE-002")
         session.resize(30, 10)
-        session.wait_for(lambda: session.row(1).startswith("velmar needs a"), what="the notice")
+        session.wait_for(lambda: session.row(1).startswith("velmar: make the"), what="the notice")
         session.kill(signal.SIGTERM)
         self.assertEqual(session.wait_exit(), 128 + signal.SIGTERM)
         self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)

@@ -156,12 +156,12 @@ class SpineTest(unittest.TestCase):
     def test_small_window_shows_a_notice_and_the_form_comes_back(self):
         session = self.started()
         session.resize(60, 20)
-        session.wait_for(lambda: session.row(1).startswith("velmar needs a window of at least"),
+        session.wait_for(lambda: session.row(1).startswith("velmar: make the window at least"),
                          what="the notice")
         self.assertEqual("".join(session.screen()[2:]).strip(), "")
         session.send("Right")  # kept until the screen can be seen again
         time.sleep(0.2)
-        self.assertTrue(session.row(1).startswith("velmar needs"), "nothing acted unseen")
+        self.assertTrue(session.row(1).startswith("velmar: make"), "nothing acted unseen")
         session.resize(100, 30)
         # The screen stands in the middle of the larger window: 2 rows and 10 columns in.
         session.wait_for_text(8, 28, "IMAGE-002")

@@ -26,6 +26,7 @@ struct FakeTerminal {
   Glyph pen;
   bool cursorVisible = true;
   std::string cursorShape = "default";
+  std::string cursorColour = "default";
   std::vector<std::string> unknown;  // sequences it did not understand
 
   FakeTerminal(int columns = screenColumns, int rows = screenRows)
@@ -101,11 +102,25 @@ struct FakeTerminal {
     }
   }
 
+  // An OSC string's text, up to ST.
+  void command(std::string_view text) {
+    if (text.starts_with("12;"))
+      cursorColour = text.substr(3);
+    else if (text == "112")
+      cursorColour = "default";
+    else
+      unknown.push_back("OSC " + std::string(text));
+  }
+
   void feed(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
       const auto byte = static_cast<unsigned char>(bytes[i]);
-      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == ']') {
+        const std::size_t end = bytes.find("\x1b\\", i + 2);
+        command(bytes.substr(i + 2, end - i - 2));
+        i = end == std::string_view::npos ? bytes.size() : end + 2;
+      } else if (byte == 0x1b && i + 1 < bytes.size() && bytes[i + 1] == '[') {
         std::size_t end = i + 2;
         while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
         control(bytes.substr(i + 2, end - i - 2), bytes[end]);
@@ -128,14 +143,18 @@ struct FakeTerminal {
   }
 
   // Whether the screen shows the console, `top` rows and `left` columns in from the terminal's top
-  // left corner: every cell's glyph and colours, and the cursor.
-  void expectShows(const Console& shownConsole, int top = 0, int left = 0) const {
+  // left corner: every cell's glyph and colours, and the cursor. With `missingRow`, that row of
+  // the console is not shown and those below it stand one row higher.
+  void expectShows(const Console& shownConsole, int top = 0, int left = 0,
+                   int missingRow = 0) const {
     EXPECT_TRUE(unknown.empty()) << testing::PrintToString(unknown);
+    const auto shownAt = [&](int r) { return missingRow > 0 && r > missingRow ? r - 1 : r; };
     int wrong = 0;
     for (int r = 1; r <= screenRows; ++r) {
+      if (r == missingRow) continue;
       for (int c = 1; c <= screenColumns; ++c) {
         const Cell& cell = shownConsole.cells[r - 1][c - 1];
-        const Glyph& glyph = screen[top + r - 1][left + c - 1];
+        const Glyph& glyph = screen[top + shownAt(r) - 1][left + c - 1];
         if (glyph.character != cp437ToUnicode[cell.character] ||
             glyph.foreground != cell.foreground || glyph.background != cell.background ||
             glyph.blink != cell.blink || glyph.bold != (cell.foreground >= 8)) {
@@ -143,9 +162,9 @@ struct FakeTerminal {
         }
       }
     }
-    EXPECT_EQ(cursorVisible, shownConsole.cursorVisible);
-    if (shownConsole.cursorVisible) {
-      EXPECT_EQ(row, top + shownConsole.row);
+    EXPECT_EQ(cursorVisible, shownConsole.cursorVisible && shownConsole.row != missingRow);
+    if (cursorVisible) {
+      EXPECT_EQ(row, top + shownAt(shownConsole.row));
       EXPECT_EQ(column, left + std::min(shownConsole.column, screenColumns));
     }
   }
@@ -273,16 +292,18 @@ TEST_F(RendererTest, EveryCodeShowsAsItsGlyph) {
 TEST_F(RendererTest, CursorVisibilityAndShape) {
   frame();
   EXPECT_FALSE(terminal.cursorVisible);
+  EXPECT_FALSE(shown.cursorStyled) << "a hidden cursor keeps the terminal's shape";
   showCursor(CursorShape::underline);
   moveCursor(25, 12);
-  EXPECT_EQ(frame(), "\x1b[25;12H\x1b[3 q\x1b[?25h");
+  EXPECT_EQ(frame(), "\x1b[25;12H\x1b[3 q\x1b]12;rgb:ff/ff/ff\x1b\\\x1b[?25h");
+  EXPECT_TRUE(shown.cursorStyled);
   EXPECT_EQ(renderFrame(console, shown), "");
   // Typing: the cursor is hidden while cells change and shown at its new place after them.
   writeText("a");
   EXPECT_EQ(frame(), "\x1b[?25la\x1b[?25h");
   terminal.expectShows(console);
   showCursor(CursorShape::halfBlock);
-  EXPECT_EQ(frame(), "\x1b[1 q");
+  EXPECT_EQ(frame(), "\x1b[1 q\x1b]12;rgb:ff/ff/ff\x1b\\");
   // A cursor waiting past the row's end shows on column 80.
   moveCursor(25, 80);
   writeText("z");
@@ -348,14 +369,91 @@ TEST_F(RendererTest, LargerTerminalShowsTheScreenCentredOnACleanMargin) {
   terminal.expectShows(console, 1, 5);
 }
 
+std::vector<int> rowRange(int first, int last) {
+  std::vector<int> rows;
+  for (int row = first; row <= last; ++row) rows.push_back(row);
+  return rows;
+}
+
+// Which row of the screen each row of the terminal shows: in exactly 24 rows, row 7 is left out
+// and the rows below it stand one higher, at any width; in 25 rows or more, the screen is whole.
+TEST_F(RendererTest, EachRowOfTheScreenGoesToItsRowOfTheTerminal) {
+  std::vector<int> without7 = rowRange(1, 6);
+  for (const int row : rowRange(8, 25)) without7.push_back(row);
+  struct Case {
+    int width, height, top, left;
+    std::vector<int> shownRows;  // the screen's rows on the terminal's, from `top` + 1 down
+    int missingRow;
+  };
+  const Case cases[] = {
+      {80, 24, 0, 0, without7, 7},
+      {100, 24, 0, 10, without7, 7},
+      {80, 25, 0, 0, rowRange(1, 25), 0},
+      {120, 40, 7, 20, rowRange(1, 25), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    SetUp();
+    terminal = FakeTerminal(c.width, c.height);
+    shown = ShownScreen{};
+    shown.width = c.width;
+    shown.height = c.height;
+    const auto label = [](int row) { return "row " + std::to_string(row); };
+    for (int row = 1; row <= screenRows; ++row) {
+      moveCursor(row, 1);
+      writeText(label(row));
+    }
+    frame();
+    const auto textAt = [&](int row, int column, std::size_t length) {
+      std::string text;
+      for (std::size_t i = 0; i < length; ++i)
+        text += static_cast<char>(terminal.screen[row - 1][column - 1 + i].character);
+      return text;
+    };
+    for (std::size_t i = 0; i < c.shownRows.size(); ++i)
+      EXPECT_EQ(textAt(c.top + 1 + static_cast<int>(i), c.left + 1, 6),
+                label(c.shownRows[i]) + std::string(6 - label(c.shownRows[i]).size(), ' '));
+    terminal.expectShows(console, c.top, c.left, c.missingRow);
+    // Later changes land on the same rows; one on a row left out sends nothing, and neither
+    // does a cursor there.
+    moveCursor(7, 40);
+    writeText("seven");
+    moveCursor(leftOutRow, 40);
+    showCursor(CursorShape::underline);
+    const std::string bytes = frame();
+    EXPECT_EQ(bytes.find("seven") == std::string::npos, c.missingRow != 0);
+    terminal.expectShows(console, c.top, c.left, c.missingRow);
+    moveCursor(25, 70);
+    writeText("Quit");
+    moveCursor(8, 20);
+    writeText("library");
+    frame();
+    terminal.expectShows(console, c.top, c.left, c.missingRow);
+  }
+}
+
 TEST(MousePlaces, AreTakenRelativeToTheCentredScreen) {
   struct Case {
     int width, height, row, column, screenRow, screenColumn;
   };
   const Case cases[] = {
-      {80, 25, 25, 70, 25, 70}, {120, 40, 32, 90, 25, 70}, {120, 40, 8, 21, 1, 1},
-      {120, 40, 7, 21, 0, 0},   {120, 40, 8, 20, 0, 0},    {120, 40, 33, 50, 0, 0},
-      {120, 40, 20, 101, 0, 0}, {80, 25, 0, 0, 0, 0},      {101, 30, 27, 80, 25, 70},
+      {80, 25, 25, 70, 25, 70},
+      {120, 40, 32, 90, 25, 70},
+      {120, 40, 8, 21, 1, 1},
+      {120, 40, 7, 21, 0, 0},
+      {120, 40, 8, 20, 0, 0},
+      {120, 40, 33, 50, 0, 0},
+      {120, 40, 20, 101, 0, 0},
+      {80, 25, 0, 0, 0, 0},
+      {101, 30, 27, 80, 25, 70},
+      // 24 rows: the rows below the one left out are one row higher on the terminal.
+      {80, 24, 24, 71, 25, 71},
+      {80, 24, 6, 18, 6, 18},
+      {80, 24, 7, 20, 8, 20},
+      {80, 24, 1, 1, 1, 1},
+      {100, 24, 24, 81, 25, 71},
+      {100, 24, 7, 10, 0, 0},
+      {80, 24, 25, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<int>{c.width, c.height, c.row, c.column}));
@@ -382,8 +480,8 @@ TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
     for (const auto& glyph : terminal.screen[row - 1]) text += static_cast<char>(glyph.character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   };
-  EXPECT_EQ(shownRow(1), "velmar needs a window of at least 80 columns and 25 rows");
-  EXPECT_EQ(shownRow(2), "(now 60x20)");
+  EXPECT_EQ(shownRow(1), "velmar: make the window at least 80 columns by 24 rows (now");
+  EXPECT_EQ(shownRow(2), "60x20), or press Q to quit");
   EXPECT_EQ(shownRow(3), "");
   // Changes while too small send nothing; the same small size shows the notice once.
   moveCursor(10, 10);
@@ -399,19 +497,28 @@ TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
   terminal.expectShows(console);
 }
 
-// Down to 20x5 the notice is whole, wrapped at blanks; below that each line is cut to the width
-// and the lines to the rows.
+// Down to 20x5 the notice is whole, wrapped at blanks, the way out included; below that each line
+// is cut to the width and the lines to the rows.
 TEST(TooSmallNotice, IsWrappedToTheWindow) {
   struct Case {
     int width, height;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {79, 30, {"velmar needs a window of at least 80 columns and 25 rows (now 79x30)"}},
-      {40, 24, {"velmar needs a window of at least 80", "columns and 25 rows (now 40x24)"}},
-      {20, 5, {"velmar needs a", "window of at least", "80 columns and 25", "rows (now 20x5)"}},
-      {12, 3, {"velmar needs", "a window of", "at least 80"}},
-      {5, 2, {"velma", "needs"}},
+      {79,
+       30,
+       {"velmar: make the window at least 80 columns by 24 rows (now 79x30), or press Q",
+        "to quit"}},
+      {40,
+       23,
+       {"velmar: make the window at least 80", "columns by 24 rows (now 40x23), or press",
+        "Q to quit"}},
+      {20,
+       5,
+       {"velmar: make the", "window at least 80", "columns by 24 rows", "(now 20x5), or press",
+        "Q to quit"}},
+      {12, 3, {"velmar: make", "the window", "at least 80"}},
+      {5, 2, {"velma", "make"}},
       {1, 1, {"v"}},
   };
   for (const Case& c : cases) {
@@ -422,7 +529,8 @@ TEST(TooSmallNotice, IsWrappedToTheWindow) {
 
 TEST(TooSmallNotice, NamesTheSizeNeededAndTheSizeNow) {
   EXPECT_EQ(tooSmallNotice(79, 30),
-            "velmar needs a window of at least 80 columns and 25 rows (now 79x30)");
+            "velmar: make the window at least 80 columns by 24 rows (now 79x30), or press Q to "
+            "quit");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/program.h"
+#include "platform/render.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -113,6 +114,13 @@ TEST_F(AboutScreenTest, RowsShareTheFormsFrameAndBoxRows) {
   for (int row = 19; row <= 21; ++row)
     EXPECT_EQ(cp437ToUtf8(aboutScreenRows[row - 1]->text()),
               "  │ │" + std::string(69, ' ') + "│ │");
+}
+
+// A window of 24 rows leaves out row 7; what stands there on each screen can go without a loss.
+TEST_F(AboutScreenTest, TheRowA24RowWindowLeavesOutRepeatsItsNeighbour) {
+  EXPECT_EQ(aboutScreenRows[leftOutRow - 1]->text(), aboutScreenRows[leftOutRow - 2]->text());
+  EXPECT_EQ(cp437ToUtf8(catalogFormRows[leftOutRow - 1].text()), "  │" + std::string(73, ' ') + "│")
+      << "the form's empty framed row";
 }
 
 TEST_F(AboutScreenTest, PictureIsPlainAsciiWithinItsColumns) {
