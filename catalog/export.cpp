@@ -43,10 +43,12 @@ constexpr Spelling spelled(std::string_view text) {
   return spelling;
 }
 
-// The character itself in UTF-8: control bytes stay control characters, bytes 32 to 255 become
-// their code page 437 characters (0x7F its house sign).
+// The character in UTF-8 as the screen shows it: Tab, LF and CR stay what they are, every other
+// code becomes its code page 437 glyph (ESC its arrow, 0x7F its house sign), so that no byte of
+// the catalog can act on a terminal the export is read in.
 constexpr Spelling utf8Spelling(int code) {
-  const char32_t c = code < 0x20 ? static_cast<char32_t>(code) : cp437ToUnicode[code];
+  const bool kept = code == '\t' || code == '\n' || code == '\r';
+  const char32_t c = kept ? static_cast<char32_t>(code) : cp437ToUnicode[code];
   Spelling spelling{};
   if (c < 0x80) {
     spelling.bytes[0] = static_cast<char>(c);
@@ -149,8 +151,8 @@ uint64_t loadWord(const char* bytes) {
   return word;
 }
 
-// Whether a CSV field must stand in quotes: it holds a quote, a comma or a control byte (a line
-// may hold CR and LF).
+// Whether a CSV field must stand in quotes: it holds a quote, a comma or a control byte (Tab, LF
+// and CR as they are, the others as their glyphs).
 bool needsQuotes(std::string_view text) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -438,6 +440,7 @@ std::optional<ReadFailure> exportRecords(ExportFormat format) {
 const char* readFailureReason(int16_t errorCode) {
   switch (errorCode) {
     case errors::textTooLong: return "line longer than 32767 bytes";
+    case errors::fileChanged: return "the file became shorter while it was read";
     default: return "Input/output error";
   }
 }
@@ -453,6 +456,8 @@ int exportCatalog(const std::string& path, ExportFormat format) {
     std::fprintf(stderr, "velmar: %s: %s\n", name.c_str(), catalogFile.openFailure.c_str());
     return 1;
   }
+  // What the file holds when the export begins is exported: appended records wait for the next.
+  holdToOpeningSize();
   output = Output{};
   output.buffer.resize(outputBytes + outputSlack);
   int status = 0;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -111,14 +112,32 @@ int64_t fileSize() {
   return catalogFile.size;
 }
 
+void holdToOpeningSize() {
+  requireOpen();
+  catalogFile.heldToSize = true;
+  // The first bytes were read after the size was taken: a file that grew between has more.
+  const int64_t held = catalogFile.size - catalogFile.bufferOffset;
+  if (held < static_cast<int64_t>(catalogFile.bufferFill))
+    catalogFile.bufferFill = static_cast<std::size_t>(std::max<int64_t>(held, 0));
+}
+
 bool fillBuffer() {
   requireOpen();
   if (catalogFile.bufferIndex < catalogFile.bufferFill) return true;
   catalogFile.bufferOffset += static_cast<int64_t>(catalogFile.bufferFill);
   catalogFile.bufferFill = 0;
   catalogFile.bufferIndex = 0;
-  const std::size_t wanted = catalogFile.smallRead ? firstBlockSize : blockSize;
+  std::size_t wanted = catalogFile.smallRead ? firstBlockSize : blockSize;
   catalogFile.smallRead = false;
+  if (catalogFile.heldToSize) {
+    const int64_t left = catalogFile.size - catalogFile.bufferOffset;
+    if (left <= 0) return false;
+    wanted = static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(wanted)));
+    catalogFile.bufferFill =
+        readBytesAt(catalogFile.bufferOffset, catalogFile.buffer.data(), wanted);
+    if (catalogFile.bufferFill < wanted) raise(errors::fileChanged);
+    return true;
+  }
   catalogFile.bufferFill = readOnceAt(catalogFile.bufferOffset, catalogFile.buffer.data(), wanted);
   return catalogFile.bufferFill > 0;
 }
@@ -315,6 +334,7 @@ void seekPosition(int64_t position) {
 void closeFile() {
   if (catalogFile.descriptor >= 0) ::close(catalogFile.descriptor);
   catalogFile.descriptor = -1;
+  catalogFile.heldToSize = false;
   catalogFile.openError = errors::pathAccessError;
   catalogFile.openFailure.clear();
 }

@@ -28,6 +28,7 @@ struct CatalogFile {
   bool stopped = false;         // a 0x1A was met: at the end until the next seek
   bool smallRead = true;        // the first read after a seek is short: moves read little
   bool lineFeedEnds = false;    // LF ends a line, not CR: decided once at the opening
+  bool heldToSize = false;      // reading ends at `size`, and a file found shorter is a change
 };
 
 // How many bytes at the file's start decide its line end: an LF among them and no CR makes LF
@@ -44,6 +45,9 @@ inline CatalogFile catalogFile;
 void openForReading(const char* name);
 // The file's size in bytes, as found when it was opened.
 int64_t fileSize();
+// From now until the file is closed, the data ends at the size found at the opening, however the
+// file grows, and a read that comes back short before that raises errors::fileChanged.
+void holdToOpeningSize();
 // True when no byte can be read any more: past the last byte, or in front of a 0x1A.
 bool atEnd();
 // The next line. CR ends it (with an LF after it), or in a file with LF line ends LF does (with a

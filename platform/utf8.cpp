@@ -2,9 +2,13 @@
 
 namespace {
 
-// Characters a terminal takes as controls rather than text.
+// Characters a terminal takes as controls rather than text (C0, DEL, C1), and the bidirectional
+// controls, which reorder the text around them so that a name can show as another.
 bool isControl(char32_t character) {
-  return character < 0x20 || (character >= 0x7F && character < 0xA0);
+  return character < 0x20 || (character >= 0x7F && character < 0xA0) || character == 0x061C ||
+         character == 0x200E || character == 0x200F ||
+         (character >= 0x202A && character <= 0x202E) ||
+         (character >= 0x2066 && character <= 0x2069);
 }
 
 void appendEscape(std::string& out, unsigned char byte) {

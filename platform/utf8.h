@@ -32,7 +32,8 @@ constexpr std::optional<char32_t> decodeUtf8(std::string_view text, std::size_t&
   return character;
 }
 
-// `name` as it may stand in a line on standard error: control characters (C0, DEL and C1) and
-// bytes of broken UTF-8 become \xHH, one escape per byte; everything else is kept as it is, so
-// no name can move the cursor or change the terminal's state.
+// `name` as it may stand in a line on standard error: control characters (C0, DEL and C1), the
+// bidirectional controls and bytes of broken UTF-8 become \xHH, one escape per byte; everything
+// else is kept as it is, so no name can move the cursor, change the terminal's state or show in
+// another order than its bytes.
 std::string escapeName(std::string_view name);

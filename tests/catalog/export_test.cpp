@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -120,8 +121,8 @@ TEST_F(ExportTest, ConvertsAndEscapesEachValue) {
       {"a backslash", "C:\\PICS", "C:\\PICS", "\"C:\\\\PICS\""},
       {"an LF inside a line", "one\ntwo", "\"one\ntwo\"", "\"one\\ntwo\""},
       {"a CR after an LF is text", "one\n\rtwo", "\"one\n\rtwo\"", "\"one\\n\\rtwo\""},
-      {"control bytes are kept in CSV and escaped in JSON", "\x01\x08\t\x0C\x1B\x1F",
-       "\"\x01\x08\t\x0C\x1B\x1F\"", "\"\\u0001\\b\\t\\f\\u001b\\u001f\""},
+      {"control bytes are glyphs in CSV, but Tab, and escapes in JSON", "\x01\x08\t\x0C\x1B\x1F",
+       "\"\u263A\u25D8\t\u2640\u2190\u25BC\"", "\"\\u0001\\b\\t\\f\\u001b\\u001f\""},
       {"bytes from 0x7F up are their code page characters", "\x7F\xB3\xE9\x81\xFF",
        "\u2302\u2502\u0398\u00FC\u00A0", "\"\u2302\u2502\u0398\u00FC\u00A0\""},
       {"a long line mixes every kind",
@@ -139,6 +140,54 @@ TEST_F(ExportTest, ConvertsAndEscapesEachValue) {
                   ",\"libraryName\":\"\",\"title\":\"\",\"description\":" +
                   std::string(noDescription) + ",\"moreLines\":[],\"closed\":true}\n");
   }
+}
+
+TEST_F(ExportTest, ACsvFieldHoldingAControlByteAnywhereIsQuoted) {
+  // Every control byte a value can hold (0x1A ends the data; a CR is text only after an LF, which
+  // is one of them) at every position it can stand in values as long as the block scans' edges:
+  // an LF is never last, since the CR of the line end after it would be text.
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (char control = 1; control < 0x20; ++control) {
+    if (control == '\r' || control == endOfData) continue;
+    for (std::size_t length = 1; length <= 40; ++length)
+      for (std::size_t at = 0; at < length - (control == '\n'); ++at) {
+        std::string line(length, 'a');
+        line[at] = control;
+        lines.push_back(line);
+        bytes += line + "\r\n'PA\r\n";
+      }
+  }
+  const Outcome csv = exported(bytes, ExportFormat::csv);
+  ASSERT_EQ(csv.status, 0);
+  // No value holds a CR, so CR LF ends each row.
+  std::size_t row = csv.out.find("\r\n") + 2;
+  for (std::size_t number = 1; number <= lines.size(); ++number) {
+    SCOPED_TRACE(testing::PrintToString(lines[number - 1]));
+    const std::size_t end = csv.out.find("\r\n", row);
+    ASSERT_NE(end, std::string::npos);
+    const std::string_view cells(csv.out.data() + row, end - row);
+    const std::size_t value = cells.find(',', cells.find(',') + 1) + 1;
+    EXPECT_EQ(cells.substr(value, 1), "\"");
+    EXPECT_TRUE(cells.ends_with("\",,,,,,,,,,,[],true"));
+    row = end + 2;
+  }
+}
+
+TEST_F(ExportTest, ACrLfCutByTheEndOfABufferFillIsOneLineEnd) {
+  // The reader's fills end after bytes 4,096 and 69,632: a CR stands last in each.
+  const std::string first(4095, 'a'), second(32767, 'b'), third(69631 - 36866, 'c');
+  const Outcome json =
+      exported(first + "\r\n" + second + "\r\n" + third + "\r\n'PA\r\nIMG2\r\n'PA\r\n",
+               ExportFormat::jsonLines);
+  EXPECT_EQ(json.out, "{\"number\":1,\"position\":1,\"imageName\":\"" + first +
+                          "\",\"libraryName\":\"" + second + "\",\"title\":\"" + third +
+                          "\",\"description\":" + std::string(noDescription) +
+                          ",\"moreLines\":[],\"closed\":true}\n"
+                          "{\"number\":2,\"position\":69639,\"imageName\":\"IMG2\","
+                          "\"libraryName\":\"\",\"title\":\"\",\"description\":" +
+                          std::string(noDescription) + ",\"moreLines\":[],\"closed\":true}\n");
+  EXPECT_EQ(json.status, 0);
 }
 
 TEST_F(ExportTest, LinesFromTheTwelfthOnAreOneJsonArrayInOneCsvCell) {

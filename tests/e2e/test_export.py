@@ -87,16 +87,29 @@ def model_records(data):
     return records, None
 
 
+# The glyphs the screen shows for the control bytes 1 to 31.
+CONTROL_GLYPHS = ("\u263a\u263b\u2665\u2666\u2663\u2660\u2022\u25d8\u25cb\u25d9\u2642"
+                  "\u2640\u266a\u266b\u263c\u25ba\u25c4\u2195\u203c\u00b6\u00a7\u25ac"
+                  "\u21a8\u2191\u2193\u2192\u2190\u221f\u2194\u25b2\u25bc")
+
+
 def as_text(line):
-    """A line's bytes as the export gives them: code page 437, 0x7F its house sign."""
+    """A line's bytes as JSON gives them: code page 437, 0x7F its house sign."""
     return line.decode("cp437").replace("\x7f", "\u2302")
 
 
-def expected_fields(number, position, lines, closed):
-    texts = [as_text(line) for line in lines] + [""] * max(0, 11 - len(lines))
+def as_shown(line):
+    """A line's bytes as a CSV value gives them: as JSON does, but the control bytes other than
+    Tab, LF and CR are their glyphs."""
+    return "".join(CONTROL_GLYPHS[ord(c) - 1] if ord(c) < 0x20 and c not in "\t\n\r" else c
+                   for c in as_text(line))
+
+
+def expected_fields(number, position, lines, closed, text=as_text):
+    texts = [text(line) for line in lines] + [""] * max(0, 11 - len(lines))
     return {"number": number, "position": position, "imageName": texts[0],
             "libraryName": texts[1], "title": texts[2], "description": texts[3:11],
-            "moreLines": texts[11:], "closed": closed}
+            "moreLines": [as_text(line) for line in lines[11:]], "closed": closed}
 
 
 def random_catalog(rng):
@@ -138,6 +151,11 @@ class ExportTest(unittest.TestCase):
             out.write(data)
         return path
 
+    @staticmethod
+    def append(path, data):
+        with open(path, "ab") as out:
+            out.write(data)
+
     def export(self, fmt, path, **options):
         return subprocess.run([PROGRAM, "--export=" + fmt, "--", path], capture_output=True,
                               stdin=subprocess.DEVNULL, timeout=60, **options)
@@ -149,6 +167,8 @@ class ExportTest(unittest.TestCase):
             path = self.catalog(data)
             records, failed = model_records(data)
             expected = [expected_fields(n, *record) for n, record in enumerate(records, 1)]
+            expected_csv = [expected_fields(n, *record, text=as_shown)
+                            for n, record in enumerate(records, 1)]
             with self.subTest(round=round_number):
                 as_csv = self.export("csv", path)
                 as_json = self.export("jsonl", path)
@@ -168,13 +188,71 @@ class ExportTest(unittest.TestCase):
                               "description": row[5:13], "moreLines": json.loads(row[13]),
                               "closed": {"true": True, "false": False}[row[14]]}
                              for row in rows[1:]]
-                self.assertEqual(read_back, expected)
+                self.assertEqual(read_back, expected_csv)
 
                 lines = as_json.stdout.decode("utf-8").split("\n")
                 self.assertEqual(lines[-1], "")
                 objects = [json.loads(line) for line in lines[:-1]]
                 self.assertEqual([list(o) for o in objects], [FIELDS] * len(objects))
                 self.assertEqual(objects, expected)
+
+    def test_no_byte_of_a_csv_export_can_act_on_a_terminal(self):
+        # Every byte from 1 to 255: CR as the line end and as text after an LF, 0x1A last, where
+        # it ends the data; the control bytes in the middle of values and at their edges.
+        every = bytes(b for b in range(1, 256) if b not in (0x0D, 0x1A))
+        lines = [every, b"\n\r" + every[::-1], b"\x1b]0;title\x07", b"\x1b"]
+        path = self.catalog(b"".join(line + b"\r\n" for line in lines) + b"'PA\r\n\x1a")
+        run = self.export("csv", path)
+        self.assertEqual((run.returncode, run.stderr), (0, b""))
+        self.assertEqual({b for b in run.stdout if b < 0x20}, {0x09, 0x0A, 0x0D})
+        text = run.stdout.decode("utf-8")
+        self.assertFalse([c for c in text if 0x7F <= ord(c) < 0xA0])
+        rows = list(csv.reader(io.StringIO(text, newline="")))
+        self.assertEqual(len(rows), 2)
+        self.assertEqual(rows[1][2:6], [as_shown(line) for line in lines])
+        self.assertEqual(rows[1][3][:2], "\n\r")
+
+    def test_a_catalog_cut_short_while_exported_fails_and_one_that_grows_is_exported_as_it_was(self):
+        data = b"".join(b"IMG%d\r\nLibrary %d\r\nA title\r\n'PA\r\n" % (n, n)
+                        for n in range(150000))
+        self.assertGreater(len(data), 4 << 20)
+        path = self.catalog(data)
+        whole = self.export("jsonl", path).stdout
+        changes = {
+            "cut to nothing": lambda: os.truncate(path, 0),
+            "cut to half": lambda: os.truncate(path, len(data) // 2),
+            "grown": lambda: self.append(path, data[:1 << 20]),
+        }
+        for name, change in changes.items():
+            with self.subTest(change=name):
+                self.catalog(data)
+                # The pipe is read slowly: the export waits on it, the file read in part.
+                process = subprocess.Popen([PROGRAM, "--export=jsonl", path],
+                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                received = process.stdout.read(256 << 10)
+                change()
+                received += process.stdout.read()
+                status, err = process.wait(timeout=60), process.stderr.read().decode()
+                process.stdout.close()
+                process.stderr.close()
+                if name == "grown":
+                    self.assertEqual((status, err), (0, ""))
+                    self.assertTrue(received == whole)
+                    continue
+                self.assertEqual(status, 1)
+                written = received.count(b"\n")
+                self.assertEqual(err, "velmar: %s: record %d: the file became shorter while it"
+                                 " was read\n" % (path, written + 1))
+                self.assertTrue(whole.startswith(received) and received.endswith(b"}\n"))
+                self.assertLess(len(received), len(whole))
+
+    def test_names_on_standard_error_cannot_reorder_or_drive_the_terminal(self):
+        # U+202E reverses what follows it, U+009F is a control; U+00A0 is a character.
+        name = "A\u202eTAD.\u009fB\u00a0C".encode()
+        run = self.export("csv", os.path.join(os.fsencode(self.directory.name), name))
+        self.assertEqual(run.stderr.decode(), "velmar: %s/A\\xE2\\x80\\xAETAD.\\xC2\\x9FB\u00a0C:"
+                         " No such file or directory\n" % self.directory.name)
+        self.assertEqual(run.returncode, 1)
 
     def test_an_empty_catalog_gives_the_header_alone_or_nothing(self):
         path = self.catalog(b"")
