@@ -25,11 +25,12 @@ constexpr const char* helpText =
     "\n"
     "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
     "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
-    "                   spooler's default destination\n"
+    "                   spooler's default destination; a file gets UTF-8, a device code page\n"
+    "                   437, and a printout that fails says why on the status line\n"
     "  --no-mouse       leave the mouse to the terminal\n"
     "  --export=FORMAT  write every record to standard output as csv or jsonl, and exit\n"
     "  --               end the options, so that a CATALOG may begin with a dash\n"
-    "  --help           show this text and exit\n"
+    "  -h, --help       show this text and exit\n"
     "  --version        show the version and exit\n";
 
 constexpr const char* versionText = "velmar " VELMAR_VERSION "\n";

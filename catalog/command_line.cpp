@@ -6,17 +6,19 @@
 namespace {
 
 enum class Option { printer, noMouse, exportRecords, help, version };
+constexpr std::size_t optionCount = static_cast<std::size_t>(Option::version) + 1;
 
 // clang-format off
 struct OptionName {
   std::string_view name;  Option option;  bool takesValue;
 };
-// The options the program takes, one for each Option.
-constexpr std::array<OptionName, 5> optionNames = {{
+// The options the program takes, by every name each Option has.
+constexpr std::array<OptionName, 6> optionNames = {{
     {"--printer",           Option::printer,        true},
     {"--no-mouse",          Option::noMouse,        false},
     {"--export",            Option::exportRecords,  true},
     {"--help",              Option::help,           false},
+    {"-h",                  Option::help,           false},
     {"--version",           Option::version,        false},
 }};
 // clang-format on
@@ -32,7 +34,7 @@ CommandLine refused(std::string problem, std::string argument = {}) {
 
 CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   CommandLine line;
-  std::array<const std::string*, optionNames.size()> given{};  // by Option: the word that gave it
+  std::array<const std::string*, optionCount> given{};  // by Option: the word that gave it
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {

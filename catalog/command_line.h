@@ -9,13 +9,13 @@
 // The command line, read without side effects:
 //   velmar [--printer=DEST] [--no-mouse] [--] [CATALOG]
 //   velmar --export=FORMAT [--] [CATALOG]
-//   velmar --help | --version
+//   velmar -h | --help | --version
 
 // The synopsis, as --help, the usage errors and the man page show it.
 inline constexpr std::string_view synopsis =
     "Usage: velmar [--printer=DEST] [--no-mouse] [--] [CATALOG]\n"
     "       velmar --export=FORMAT [--] [CATALOG]\n"
-    "       velmar --help | --version\n";
+    "       velmar -h | --help | --version\n";
 
 enum class CommandAction { browse, exportRecords, help, version };
 

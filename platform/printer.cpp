@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,27 +19,34 @@ namespace {
 PrinterRoute heldRoute = PrinterRoute::none;
 // The held device, or -1.
 int printerDescriptor = -1;
+// The held device's path, as it was given; its failures name it.
+std::string devicePath;
+// True when the held device is a regular file: a person reads it, so it gets UTF-8.
+bool deviceIsFile = false;
 // The held queue; empty for the spooler's default destination, not yet looked up.
 std::string spoolerQueue;
 // The bytes of the printout under way through the spooler, sent as one job at its end.
 std::string pendingJob;
 
-// A failed write's errno and the printer error it stands for; everything else is 57.
+// clang-format off
+// A device's failed write: its errno, the printer error and the reason it stands for. Every
+// other errno, and any failed write to a regular file, is 57 with the system's reason.
 struct ErrnoMapping {
-  int systemError;
-  int16_t errorCode;
+  int systemError;  int16_t errorCode;               PrinterFault fault;
 };
 constexpr ErrnoMapping printerErrors[] = {
-    // errno   printer error
-    {EIO, errors::printerWriteFault},
-    {ENOSPC, errors::printerOutOfPaper},
+    {EIO,             errors::printerWriteFault,     PrinterFault::offLine},
+    {ENOSPC,          errors::printerOutOfPaper,     PrinterFault::outOfPaper},
 };
+// clang-format on
 
-int16_t printerErrorFor(int systemError) {
+[[noreturn]] void failWriting(int systemError) {
   for (const auto& mapping : printerErrors) {
-    if (mapping.systemError == systemError) return mapping.errorCode;
+    if (mapping.systemError == systemError)
+      failPrinting(mapping.errorCode, deviceIsFile ? PrinterFault::systemError : mapping.fault,
+                   devicePath, systemError);
   }
-  return errors::deviceIoError;
+  failPrinting(errors::deviceIoError, PrinterFault::systemError, devicePath, systemError);
 }
 
 // Opening errors that mean the default device is not there for us, so the spooler is asked.
@@ -56,12 +64,44 @@ int openDevice(const std::string& path) {
     descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return errno;
+  struct stat status {};
+  deviceIsFile = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
   printerDescriptor = descriptor;
+  devicePath = path;
   heldRoute = PrinterRoute::device;
   return 0;
 }
 
+// Writes all of `bytes` to the held device, waiting at most until `deadline` while it takes
+// nothing.
+void writeToDevice(std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(printerDescriptor, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) failWriting(errno);
+    }
+    // The printer takes nothing just now: wait for it, but never past the deadline.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) failPrinting(errors::printerNotReady, PrinterFault::noAnswer, devicePath);
+    pollfd ready{printerDescriptor, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(left));
+  }
+}
+
 }  // namespace
+
+void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination,
+                  int systemError) {
+  printerFailure = {fault, std::move(destination), systemError};
+  throw RunError{errorCode, ErrorSource::printer};
+}
 
 PrinterRoute routeFor(std::string_view destination) {
   if (destination.empty()) return PrinterRoute::none;
@@ -74,7 +114,8 @@ PrinterRoute routeFor(std::string_view destination) {
 bool printerIsOpen() { return heldRoute != PrinterRoute::none; }
 
 void openPrinter(const std::string& path) {
-  if (openDevice(path) != 0) throw RunError{errors::deviceUnavailable, ErrorSource::printer};
+  if (const int error = openDevice(path); error != 0)
+    failPrinting(errors::deviceUnavailable, PrinterFault::systemError, path, error);
 }
 
 void choosePrinter() {
@@ -87,7 +128,8 @@ void choosePrinter() {
       if (error == 0) return;
       if (std::find(std::begin(deviceAbsentErrors), std::end(deviceAbsentErrors), error) ==
           std::end(deviceAbsentErrors))
-        throw RunError{errors::deviceUnavailable, ErrorSource::printer};
+        failPrinting(errors::deviceUnavailable, PrinterFault::systemError, printerDevicePath,
+                     error);
       spoolerQueue.clear();
       break;
     }
@@ -101,22 +143,12 @@ void sendToPrinter(char byte, int waitMilliseconds) {
     pendingJob += byte;
     return;
   }
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  for (;;) {
-    const ssize_t written = ::write(printerDescriptor, &byte, 1);
-    if (written == 1) return;
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK)
-        throw RunError{printerErrorFor(errno), ErrorSource::printer};
-    }
-    // The printer takes nothing just now: wait for it, but never past the deadline.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) throw RunError{errors::printerNotReady, ErrorSource::printer};
-    pollfd ready{printerDescriptor, POLLOUT, 0};
-    ::poll(&ready, 1, static_cast<int>(left));
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  if (deviceIsFile) {
+    writeToDevice(spoolerText(std::string_view(&byte, 1)), deadline);
+  } else {
+    writeToDevice(std::string_view(&byte, 1), deadline);
   }
 }
 
@@ -133,6 +165,8 @@ void finishPrintout(std::string_view imageName) {
 void closePrinter() {
   if (printerDescriptor >= 0) ::close(printerDescriptor);
   printerDescriptor = -1;
+  devicePath.clear();
+  deviceIsFile = false;
   heldRoute = PrinterRoute::none;
   spoolerQueue.clear();
   pendingJob.clear();

@@ -19,6 +19,37 @@ inline std::string printerDestination;
 // through the spooler, how long a printout may take from the connection to the job accepted.
 inline int printerWaitMilliseconds = 5000;
 
+// Why a printout failed, as far as the printer or the spooler told: what its message says.
+enum class PrinterFault : uint8_t {
+  unknown,         // no reason known
+  noPrinter,       // no device, and no spooler to take the job in its place
+  noDefaultQueue,  // no device, and the spooler has no default destination
+  noSpooler,       // a queue was named, and no spooler answers
+  noLibrary,       // a queue was named, and the spooler's library cannot be loaded
+  noQueue,         // the spooler has no queue of that name
+  systemError,     // the device or file could not be opened or written: the system's reason
+  noAnswer,        // nothing taken or answered within printerWaitMilliseconds
+  outOfPaper,      // a device's ENOSPC
+  offLine,         // a device's EIO
+  refused,         // the spooler refused the job
+  wantsPassword,   // the queue takes jobs only with a password
+  connectionLost,  // the spooler broke off the connection
+};
+
+// The last printer failure: why, what it names the destination by (a device or file path, a
+// queue, as given), and for systemError the errno.
+struct PrinterFailure {
+  PrinterFault fault = PrinterFault::unknown;
+  std::string destination;
+  int systemError = 0;
+};
+inline PrinterFailure printerFailure;
+
+// Records the failure in printerFailure and raises `errorCode` from the printer. Every printer
+// failure goes through it.
+[[noreturn]] void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination,
+                               int systemError = 0);
+
 // What a destination leads to: nothing chosen yet, a device, or a queue of the spooler.
 enum class PrinterRoute : uint8_t { none, device, spooler };
 

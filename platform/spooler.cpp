@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/printer.h"
 #include "platform/run_error.h"
 
 #ifdef VELMAR_SPOOLER
@@ -105,8 +106,10 @@ std::string lpoptionsDefault(std::string_view fileText) {
 
 bool spoolerBuiltIn() { return false; }
 
-std::string printThroughSpooler(const std::string&, std::string_view, std::string_view, int) {
-  throw RunError{errors::deviceUnavailable, ErrorSource::printer};
+std::string printThroughSpooler(const std::string& queue, std::string_view, std::string_view, int) {
+  if (queue.empty())
+    failPrinting(errors::deviceUnavailable, PrinterFault::noPrinter, printerDevicePath);
+  failPrinting(errors::deviceUnavailable, PrinterFault::noSpooler, queue);
 }
 
 #else
@@ -133,6 +136,7 @@ struct SpoolerLibrary {
   decltype(&::httpEncryption) httpEncryption;
   decltype(&::httpError) httpError;
   decltype(&::httpSetTimeout) httpSetTimeout;
+  decltype(&::ippAddInteger) ippAddInteger;
   decltype(&::ippAddString) ippAddString;
   decltype(&::ippDelete) ippDelete;
   decltype(&::ippFindAttribute) ippFindAttribute;
@@ -140,6 +144,25 @@ struct SpoolerLibrary {
   decltype(&::ippNewRequest) ippNewRequest;
   decltype(&::ippPort) ippPort;
 };
+
+// What a failure names while the default destination is not yet known.
+constexpr const char* spoolerName = "Print spooler";
+
+// clang-format off
+// Job options for the spooler's text filter, in points (1/72 inch) and characters per inch: a
+// margin of half an inch on every side, and a pitch at which 80 columns fit between the margins
+// of A4 and Letter alike. A raw queue passes the text on untouched.
+struct JobOption {
+  const char* name;  int value;
+};
+constexpr JobOption jobOptions[] = {
+    {"page-left",      36},
+    {"page-right",     36},
+    {"page-top",       36},
+    {"page-bottom",    36},
+    {"cpi",            12},
+};
+// clang-format on
 
 // The spooler's library once loaded; until then (and while it cannot be) every function is null.
 SpoolerLibrary cups;
@@ -177,6 +200,7 @@ bool loadSpoolerLibrary() {
   VELMAR_RESOLVE(httpEncryption);
   VELMAR_RESOLVE(httpError);
   VELMAR_RESOLVE(httpSetTimeout);
+  VELMAR_RESOLVE(ippAddInteger);
   VELMAR_RESOLVE(ippAddString);
   VELMAR_RESOLVE(ippDelete);
   VELMAR_RESOLVE(ippFindAttribute);
@@ -214,7 +238,22 @@ int keepWaiting(http_t*, void*) { return millisecondsLeft() > 0 ? 1 : 0; }
 // queue that wants a password refuses the job.
 const char* answerNothing(const char*, http_t*, const char*, const char*, void*) { return nullptr; }
 
-[[noreturn]] void fail(int16_t errorCode) { throw RunError{errorCode, ErrorSource::printer}; }
+// The queue the job under way goes to; empty while the default destination is not yet known.
+std::string jobQueue;
+
+// Raises a printer failure of the job under way. Until its queue is known, the default
+// destination stood in for a device that was not there: a spooler that is not found, or has no
+// default, is reported on that device; any other failure on the spooler.
+[[noreturn]] void fail(int16_t errorCode, PrinterFault fault) {
+  if (!jobQueue.empty()) failPrinting(errorCode, fault, jobQueue);
+  switch (fault) {
+    case PrinterFault::noSpooler:
+    case PrinterFault::noLibrary:
+      failPrinting(errorCode, PrinterFault::noPrinter, printerDevicePath);
+    case PrinterFault::noDefaultQueue: failPrinting(errorCode, fault, printerDevicePath);
+    default: failPrinting(errorCode, fault, spoolerName);
+  }
+}
 
 // A host name looked up on a thread of its own, so that the printout can stop waiting for it at
 // the deadline (the C library's lookup waits as long as the resolver does). Whichever of the two
@@ -265,14 +304,14 @@ http_addrlist_t* addressesOf(const char* host, int port) {
     started = false;
   }
   ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (!started) fail(errors::deviceUnavailable);
+  if (!started) fail(errors::deviceUnavailable, PrinterFault::noSpooler);
   std::unique_lock<std::mutex> lock(lookup->mutex);
   if (!lookup->answered.wait_until(lock, jobDeadline, [&] { return lookup->done; })) {
     lookup->abandoned = true;
-    fail(errors::printerNotReady);
+    fail(errors::printerNotReady, PrinterFault::noAnswer);
   }
   addrinfo* found = lookup->found;
-  if (lookup->status != 0) fail(errors::deviceUnavailable);
+  if (lookup->status != 0) fail(errors::deviceUnavailable, PrinterFault::noSpooler);
   // The library's own list, which httpConnect2 copies and httpAddrFreeList frees with free().
   http_addrlist_t* first = nullptr;
   http_addrlist_t** next = &first;
@@ -285,7 +324,7 @@ http_addrlist_t* addressesOf(const char* host, int port) {
     next = &entry->next;
   }
   ::freeaddrinfo(found);
-  if (!first) fail(errors::deviceUnavailable);
+  if (!first) fail(errors::deviceUnavailable, PrinterFault::noSpooler);
   return first;
 }
 
@@ -298,18 +337,29 @@ http_t* connectToSpooler() {
   http_t* http = cups.httpConnect2(server, port, addresses, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
                                    1, millisecondsLeft(), nullptr);
   cups.httpAddrFreeList(addresses);
-  if (!http) fail(millisecondsLeft() > 0 ? errors::deviceUnavailable : errors::printerNotReady);
+  if (!http) {
+    if (millisecondsLeft() == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+    fail(errors::deviceUnavailable, PrinterFault::noSpooler);
+  }
   cups.httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
   const http_encryption_t encryption = cups.cupsEncryption();
   if (encryption != HTTP_ENCRYPTION_IF_REQUESTED) cups.httpEncryption(http, encryption);
   return http;
 }
 
-// A failed request's printer error: the deadline passed or the connection broke (24), else the
-// spooler's own refusal (57).
-int16_t requestError(http_t* http) {
-  if (millisecondsLeft() == 0 || cups.httpError(http) != 0) return errors::printerNotReady;
-  return errors::deviceIoError;
+// Raises the failure of a request: the deadline passed (24), the connection broke (24), or the
+// spooler's own refusal (57), told apart by its status.
+[[noreturn]] void failRequest(http_t* http) {
+  if (millisecondsLeft() == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+  if (cups.httpError(http) != 0) fail(errors::printerNotReady, PrinterFault::connectionLost);
+  switch (cups.cupsLastError()) {
+    case IPP_STATUS_ERROR_NOT_FOUND: fail(errors::deviceIoError, PrinterFault::noQueue);
+    case IPP_STATUS_ERROR_NOT_AUTHENTICATED:
+    case IPP_STATUS_ERROR_NOT_AUTHORIZED:
+    case IPP_STATUS_ERROR_CUPS_AUTHENTICATION_CANCELED:
+      fail(errors::deviceIoError, PrinterFault::wantsPassword);
+    default: fail(errors::deviceIoError, PrinterFault::refused);
+  }
 }
 
 std::string fileText(const std::string& path) {
@@ -333,7 +383,7 @@ std::string defaultQueue(http_t* http) {
   }
   if (!found.empty()) return found;
   if (const char* name = cups.cupsGetDefault2(http)) return name;
-  if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) fail(requestError(http));
+  if (cups.cupsLastError() != IPP_STATUS_ERROR_NOT_FOUND) failRequest(http);
   return {};
 }
 
@@ -343,18 +393,20 @@ int createJob(http_t* http, const std::string& queue, const std::string& title) 
   char uri[HTTP_MAX_URI];
   if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
                             cups.ippPort(), "/printers/%s", queue.c_str()) < HTTP_URI_STATUS_OK)
-    fail(errors::deviceIoError);
+    fail(errors::deviceIoError, PrinterFault::noQueue);
   ipp_t* request = cups.ippNewRequest(IPP_OP_CREATE_JOB);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
                     cups.cupsUser());
   cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.c_str());
+  for (const JobOption& option : jobOptions)
+    cups.ippAddInteger(request, IPP_TAG_JOB, IPP_TAG_INTEGER, option.name, option.value);
   ipp_t* response = cups.cupsDoRequest(http, request, ("/printers/" + queue).c_str());
   ipp_attribute_t* id = cups.ippFindAttribute(response, "job-id", IPP_TAG_INTEGER);
   const int job =
       cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && id ? cups.ippGetInteger(id, 0) : 0;
   cups.ippDelete(response);
-  if (job == 0) fail(requestError(http));
+  if (job == 0) failRequest(http);
   return job;
 }
 
@@ -365,10 +417,10 @@ void sendDocument(http_t* http, const std::string& queue, int job, const std::st
           HTTP_STATUS_CONTINUE ||
       cups.cupsWriteRequestData(http, text.data(), text.size()) != HTTP_STATUS_CONTINUE) {
     cups.cupsFinishDocument(http, queue.c_str());
-    fail(requestError(http));
+    failRequest(http);
   }
   if (cups.cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
-    fail(requestError(http));
+    failRequest(http);
 }
 
 }  // namespace
@@ -378,16 +430,21 @@ bool spoolerBuiltIn() { return true; }
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
                                 std::string_view printout, int waitMilliseconds) {
   jobDeadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
-  if (!loadSpoolerLibrary()) fail(errors::deviceUnavailable);
+  jobQueue = queue;
+  if (!loadSpoolerLibrary()) fail(errors::deviceUnavailable, PrinterFault::noLibrary);
   // A spooler that goes away mid-job must fail the write, not end the program.
   std::signal(SIGPIPE, SIG_IGN);
   cups.cupsSetPasswordCB2(answerNothing, nullptr);
-  if (!queue.empty() && !isQueueName(queue)) fail(errors::deviceIoError);
+  if (!queue.empty() && !isQueueName(queue)) fail(errors::deviceIoError, PrinterFault::noQueue);
 
   const std::unique_ptr<http_t, decltype(cups.httpClose)> http(connectToSpooler(), cups.httpClose);
-  const std::string name = queue.empty() ? defaultQueue(http.get()) : queue;
-  if (name.empty()) fail(errors::deviceUnavailable);
-  if (!isQueueName(name)) fail(errors::deviceIoError);
+  if (queue.empty()) {
+    const std::string found = defaultQueue(http.get());
+    if (found.empty()) fail(errors::deviceUnavailable, PrinterFault::noDefaultQueue);
+    jobQueue = found;
+    if (!isQueueName(found)) fail(errors::deviceIoError, PrinterFault::noQueue);
+  }
+  const std::string name = jobQueue;
   const std::string title = jobTitle(imageName);
   sendDocument(http.get(), name, createJob(http.get(), name, title), title, spoolerText(printout));
   return name;

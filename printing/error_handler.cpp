@@ -1,36 +1,84 @@
 #include "printing/error_handler.h"
 
 #include <array>
+#include <cstdio>
+#include <cstring>
 
 #include "catalog/command_loop.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/printer.h"
+#include "platform/spooler.h"
 #include "platform/utf8.h"
 #include "screens/catalog_form.h"
 
 namespace {
 
-// The message that stands alone on the screen when the data file is missing.
+// The message that stands alone on the screen when the current directory holds no catalog.
 constexpr std::array<FormRow, 5> missingFileBox = {
     formRow("   ╔════════════════════════════════════════════════════════════════════════╗"),
-    formRow("   ║ Velmar is unable to find the data file VELMAR.DAT.  When decompressed, ║"),
-    formRow("   ║ there should be three files, VELMAR.EXE, VELMAR.DAT, and VELMAR.DOC.   ║"),
-    formRow("   ║ All three should be placed in the same sub-directory.                  ║"),
+    formRow("   ║ Velmar found no catalog: VELMAR.DAT is not in the current directory.   ║"),
+    formRow("   ║ A catalog file, or a directory that holds one, can be named on the     ║"),
+    formRow("   ║ command line, as in velmar PATH.  See velmar --help for more.          ║"),
     formRow("   ╚════════════════════════════════════════════════════════════════════════╝"),
 };
 
 constexpr std::string_view missingFilePrompt = "     Press any key to continue...";
-constexpr std::string_view printerMessage =
+constexpr std::string_view checkPrinterMessage =
     "Please check your printer.  Press any key to continue...";
 constexpr std::string_view dataFileLead = "Cannot read ";
-constexpr std::string_view dataFileTail = ".  Press any key to continue...";
+constexpr std::string_view messageTail = ".  Press any key to continue...";
 constexpr std::string_view cutMark = "...";
+// The longest reason a printer message gives, so that its destination keeps ten columns.
+constexpr std::size_t reasonRoom = 33;
 
 // Row 25 from column 5: the room a message on the status line has.
 constexpr std::size_t messageRoom = 76;
 // What clearStatusLine blanks from column 5.
 constexpr std::size_t statusLineWidth = 70;
+
+// "LEAD" NAME "REST", NAME (UTF-8) in code page 437 and cut at its front behind "..." where the
+// message would pass column 80 from column 5.
+std::string messageNaming(std::string_view lead, std::string_view name, std::string_view rest) {
+  std::string shown = utf8ToCp437(name);
+  const std::size_t room = messageRoom - lead.size() - rest.size();
+  if (shown.size() > room)
+    shown = std::string(cutMark) + shown.substr(shown.size() - (room - cutMark.size()));
+  return std::string(lead) + shown + std::string(rest);
+}
+
+// "5 seconds", "0.2 seconds": the printer's time limit as the message gives it.
+std::string waitText(int milliseconds) {
+  char text[32];
+  if (milliseconds % 1000 == 0) {
+    std::snprintf(text, sizeof text, "%d second%s", milliseconds / 1000,
+                  milliseconds == 1000 ? "" : "s");
+  } else {
+    std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
+  }
+  return text;
+}
+
+// Why a printout failed, in words, or nothing where no reason is known.
+std::string faultReason(const PrinterFailure& failure) {
+  switch (failure.fault) {
+    case PrinterFault::unknown: return {};
+    case PrinterFault::noPrinter: return "No printer and no spooler found";
+    case PrinterFault::noDefaultQueue: return "No printer and no default queue";
+    case PrinterFault::noSpooler: return "No print spooler found";
+    case PrinterFault::noLibrary: return std::string("Cannot load ") + spoolerLibrary;
+    case PrinterFault::noQueue: return "No such print queue";
+    case PrinterFault::systemError: return std::strerror(failure.systemError);
+    case PrinterFault::noAnswer: return "No answer within " + waitText(printerWaitMilliseconds);
+    case PrinterFault::outOfPaper: return "Out of paper";
+    case PrinterFault::offLine: return "Off line or in error";
+    case PrinterFault::refused: return "The spooler refused the job";
+    case PrinterFault::wantsPassword: return "The queue wants a password";
+    case PrinterFault::connectionLost: return "The spooler broke off the job";
+  }
+  return {};
+}
 
 // A catalog that never opened is a failure of the run, so the program ends with status 1.
 constexpr int openFailureStatus = 1;
@@ -80,18 +128,20 @@ void clearStatusMessage(std::string_view message) {
 }  // namespace
 
 std::string dataFileMessage(std::string_view name) {
-  std::string shown = utf8ToCp437(name);
-  const std::size_t room = messageRoom - dataFileLead.size() - dataFileTail.size();
-  if (shown.size() > room)
-    shown = std::string(cutMark) + shown.substr(shown.size() - (room - cutMark.size()));
-  return std::string(dataFileLead) + shown + std::string(dataFileTail);
+  return messageNaming(dataFileLead, name, messageTail);
+}
+
+std::string printerMessage(const PrinterFailure& failure) {
+  const std::string reason = utf8ToCp437(faultReason(failure)).substr(0, reasonRoom);
+  if (reason.empty()) return std::string(checkPrinterMessage);
+  return messageNaming({}, failure.destination, ": " + reason + std::string(messageTail));
 }
 
 void onRunTimeError(const RunError& error) {
   const bool fromDataFile = error.source == ErrorSource::dataFile;
   if (fromDataFile && !catalogFile.openFailure.empty()) endAfterOpenFailure(error);
   const std::string message =
-      fromDataFile ? dataFileMessage(catalogPath) : std::string(printerMessage);
+      fromDataFile ? dataFileMessage(catalogPath) : printerMessage(printerFailure);
   playErrorTones();
   clearStatusLine();
   writeStatusMessage(message);

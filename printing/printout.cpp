@@ -1,9 +1,15 @@
 #include "printing/printout.h"
 
 #include "catalog/records.h"
+#include "platform/console.h"
 #include "platform/printer.h"
+#include "platform/terminal.h"
+#include "screens/catalog_form.h"
 
 namespace {
+
+constexpr std::string_view printingMessage = "Printing...";
+constexpr int blinkingLightGrey = 23;
 
 constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
@@ -50,7 +56,19 @@ void printLine(std::string_view text) {
   sendLineEnd();
 }
 
+// "Printing..." on the status line, on the terminal at once: a spooler or a slow device may
+// take seconds to take the printout.
+void showPrintingMessage() {
+  clearStatusLine();
+  setColors(blinkingLightGrey, 1);
+  moveCursor(25, 5);
+  writeText(printingMessage);
+  setColors(7, 1);
+  presentScreen();
+}
+
 void printRecord() {
+  showPrintingMessage();
   printText("Image Name: ");
   printLine(currentRecord.imageName);
   printLine("");

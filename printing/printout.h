@@ -9,8 +9,9 @@ constexpr int printerWidth = 80;
 inline int printerColumn = 0;
 
 // P: sends the current record to the printer as labelled lines, through the spooler as one job
-// titled after its image name; the screen does not change. Leaves the record, the file position
-// and the search text as they were.
+// titled after its image name; "Printing..." stands on the status line meanwhile, and is left
+// there for the menu line to cover. Leaves the record, the file position and the search text as
+// they were.
 void printRecord();
 
 // Sends `text` to the printer, starting a new line first when it does not fit on the current one

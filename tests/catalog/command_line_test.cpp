@@ -48,6 +48,8 @@ TEST(CommandLine, TakesTheSynopsisForms) {
       {{"--export=jsonl", "--", "-dir/"}, "export jsonl catalog=-dir/"},
       {{"cat.dat", "--export=jsonl"}, "export jsonl catalog=cat.dat"},
       {{"--help"}, "help"},
+      {{"-h"}, "help"},
+      {{"--", "-h"}, "browse catalog=-h"},
       {{"--version"}, "version"},
   };
   for (const auto& c : cases) {
@@ -63,7 +65,11 @@ TEST(CommandLine, RefusesWhatTheSynopsisDoesNotTake) {
   };
   const Case cases[] = {
       {{"--bogus"}, "refused: unknown option [--bogus]"},
-      {{"-h"}, "refused: unknown option [-h]"},
+      {{"-hv"}, "refused: unknown option [-hv]"},
+      {{"-v"}, "refused: unknown option [-v]"},
+      {{"-h=all"}, "refused: -h takes no value [-h=all]"},
+      {{"-h", "--help"}, "refused: option given twice [--help]"},
+      {{"-h", "cat.dat"}, "refused: -h stands alone []"},
       {{"--print=x"}, "refused: unknown option [--print=x]"},
       {{"---"}, "refused: unknown option [---]"},
       {{"cat.dat", "--nomouse"}, "refused: unknown option [--nomouse]"},

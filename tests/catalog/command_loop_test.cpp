@@ -139,8 +139,13 @@ TEST_F(ProgramTest, AMissingDataFileShowsTheFramedMessageAndEndsWithStatusOne) {
   EXPECT_EQ(runProgram(), 1);
   EXPECT_EQ(console.keys.size(), 1u) << "one key ends the message";
   EXPECT_EQ(cp437ToUtf8(rowText(1)).substr(0, 9), "   ╔═");
-  EXPECT_EQ(rowText(2).substr(3, 60).find("Velmar is unable to find the data file VELMAR.DAT."), 2u);
-  EXPECT_EQ(rowText(4).substr(5, 53), "All three should be placed in the same sub-directory.");
+  const std::string box[] = {
+      "   \xBA Velmar found no catalog: VELMAR.DAT is not in the current directory.   \xBA",
+      "   \xBA A catalog file, or a directory that holds one, can be named on the     \xBA",
+      "   \xBA command line, as in velmar PATH.  See velmar --help for more.          \xBA",
+  };
+  for (int row = 2; row <= 4; ++row) EXPECT_EQ(rowText(row), box[row - 2] + "   ");
+  EXPECT_EQ(cp437ToUtf8(rowText(5)).substr(0, 9), "   ╚═");
   EXPECT_EQ(rowText(6), std::string(80, ' '));
   EXPECT_EQ(rowText(7), std::string(80, ' '));
   EXPECT_EQ(rowText(8), "     Press any key to continue..." + std::string(47, ' '));

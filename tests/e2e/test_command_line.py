@@ -19,7 +19,7 @@ PROGRAM = None
 
 SYNOPSIS = (b"Usage: velmar [--printer=DEST] [--no-mouse] [--] [CATALOG]\n"
             b"       velmar --export=FORMAT [--] [CATALOG]\n"
-            b"       velmar --help | --version\n")
+            b"       velmar -h | --help | --version\n")
 
 TWO_RECORDS = harness.catalog(["IMAGE-001", "First library"], ["IMAGE-002", "Second library"])
 
@@ -32,7 +32,8 @@ def run(arguments, **options):
 
 class WithoutTerminalTest(unittest.TestCase):
     def test_help_and_version_write_to_standard_output_only(self):
-        for arguments, first_line in [(["--help"], SYNOPSIS), (["--version"], b"velmar 1.0.0\n")]:
+        for arguments, first_line in [(["--help"], SYNOPSIS), (["-h"], SYNOPSIS),
+                                      (["--version"], b"velmar 1.0.0\n")]:
             with self.subTest(arguments=arguments):
                 result = run(arguments)
                 self.assertEqual(result.returncode, 0)
@@ -146,14 +147,14 @@ class CatalogTest(unittest.TestCase):
                 session = self.session(arguments, entries)
                 message = "Cannot read %s.  Press any key to continue..." % shown
                 session.wait_for_text(25, 5, message)
-                self.assertNotIn("Velmar is unable to find", "".join(session.screen()))
+                self.assertNotIn("Velmar found no catalog", "".join(session.screen()))
                 session.send("x")
                 self.assertEqual(session.wait_exit(), 1)
                 self.assertEqual(self.stderr(), b"velmar: " + line + b"\n")
 
     def test_only_a_missing_catalog_in_the_current_directory_unnamed_shows_the_framed_notice(self):
         session = self.session([], {"sub/VELMAR.DAT": TWO_RECORDS})
-        session.wait_for_text(2, 4, "║ Velmar is unable to find the data file VELMAR.DAT.")
+        session.wait_for_text(2, 4, "║ Velmar found no catalog: VELMAR.DAT is not in the current directory.")
         session.send("x")
         self.assertEqual(session.wait_exit(), 1)
         self.assertEqual(self.stderr(), b"velmar: VELMAR.DAT: No such file or directory\n")

@@ -102,7 +102,7 @@ class SpineTest(unittest.TestCase):
 
     def test_missing_data_file_shows_the_message_and_ends_after_a_key(self):
         session = self.session(None)
-        session.wait_for_text(2, 4, "║ Velmar is unable to find the data file VELMAR.DAT.")
+        session.wait_for_text(2, 4, "║ Velmar found no catalog: VELMAR.DAT is not in the current directory.")
         self.assertEqual(session.text_at(8, 1, 33), "     Press any key to continue...")
         self.assertNotIn("VELMAR CATALOG", "".join(session.screen()))
         session.send("x")

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/spooler.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -54,17 +55,30 @@ class PrinterTest : public ::testing::Test {
   ScratchDirectory directory;
 };
 
-TEST_F(PrinterTest, EveryByteReachesTheDeviceUnchanged) {
+TEST_F(PrinterTest, ADeviceGetsEveryByteUnchangedAndARegularFileGetsUtf8) {
   std::string all;
   for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
-  const auto path = directory.write("printer", "");
-  openPrinter(path);
+  const auto fifo = pathOf("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  openPrinter(fifo);
   EXPECT_TRUE(printerIsOpen());
   EXPECT_EQ(sendError(all + all), 0);
   closePrinter();
   EXPECT_FALSE(printerIsOpen());
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), all + all);
+  std::string fromFifo(1024, '\0');
+  EXPECT_EQ(::read(reader, fromFifo.data(), fromFifo.size()), 512);
+  EXPECT_EQ(fromFifo.substr(0, 512), all + all);
+  ::close(reader);
+
+  // A file gets each code as its code page 437 character in UTF-8, as the spooler's text.
+  const auto file = directory.write("printer", "").string();
+  openPrinter(file);
+  EXPECT_EQ(sendError("\x01\t\xC9\xCD\xBB\x7F\x82\r\n"), 0);
+  EXPECT_EQ(contentsOf(file), "☺\t╔═╗⌂é\r\n");
+  EXPECT_EQ(sendError(all + all), 0);
+  closePrinter();
+  EXPECT_EQ(contentsOf(file), "☺\t╔═╗⌂é\r\n" + spoolerText(all + all));
 }
 
 TEST_F(PrinterTest, ADestinationIsADeviceWhenItIsAPathAndAQueueOtherwise) {
@@ -97,6 +111,8 @@ TEST_F(PrinterTest, ANamedFileIsAppendedToAndANamedDeviceIsNeverCreatedNorReplac
   printerDevicePath = directory.write("default-device", "").string();
   printerDestination = pathOf("missing");
   EXPECT_EQ(chooseError(), errors::deviceUnavailable);
+  EXPECT_EQ(printerFailure.fault, PrinterFault::systemError);
+  EXPECT_EQ(printerFailure.systemError, ENOENT);
   EXPECT_FALSE(printerIsOpen());
   EXPECT_FALSE(std::filesystem::exists(pathOf("missing")));
   EXPECT_EQ(contentsOf(printerDevicePath), "");
@@ -107,18 +123,20 @@ TEST_F(PrinterTest, WithoutADestinationTheDeviceIsTriedAndWhereItIsNotThereTheSp
     const char* name;
     std::string device;
     int16_t error;  // with the spooler out of reach, as in every unit test
+    PrinterFault fault;
   };
   const auto file = directory.write("lp0", "").string();
   const Case cases[] = {
-      {"the device", file, 0},
+      {"the device", file, 0, PrinterFault::unknown},
       {"absent: the spooler's default, here out of reach", pathOf("missing"),
-       errors::deviceUnavailable},
+       errors::deviceUnavailable, PrinterFault::noPrinter},
       {"a directory is no absent device: no spooler asked", directory.path().string(),
-       errors::deviceUnavailable},
+       errors::deviceUnavailable, PrinterFault::systemError},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     closePrinter();
+    printerFailure = {};
     printerDevicePath = c.device;
     int16_t error = chooseError();
     if (error == 0 && printerIsOpen()) {
@@ -130,12 +148,16 @@ TEST_F(PrinterTest, WithoutADestinationTheDeviceIsTriedAndWhereItIsNotThereTheSp
       }
     }
     EXPECT_EQ(error, c.error);
+    EXPECT_EQ(printerFailure.fault, c.fault);
+    if (c.error != 0) {
+      EXPECT_EQ(printerFailure.destination, c.device) << "the device tried";
+    }
     EXPECT_EQ(printerIsOpen(), c.error == 0) << "after a failure the next printout chooses again";
   }
   EXPECT_EQ(contentsOf(file), "x");
 }
 
-TEST_F(PrinterTest, OpeningFailsWith68AndHoldsNothing) {
+TEST_F(PrinterTest, OpeningFailsWith68WithTheSystemsReasonAndHoldsNothing) {
   const auto fifo = pathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const auto readOnly = directory.write("read-only", "");
@@ -143,44 +165,57 @@ TEST_F(PrinterTest, OpeningFailsWith68AndHoldsNothing) {
   struct Case {
     const char* name;
     std::string path;
+    int systemError;
   };
   std::vector<Case> cases = {
-      {"missing", pathOf("missing")},
-      {"missing directory", pathOf("no/such/printer")},
-      {"a directory", directory.path().string()},
-      {"a FIFO without a reader fails at once instead of blocking", fifo},
+      {"missing", pathOf("missing"), ENOENT},
+      {"missing directory", pathOf("no/such/printer"), ENOENT},
+      {"a directory", directory.path().string(), EISDIR},
+      {"a FIFO without a reader fails at once instead of blocking", fifo, ENXIO},
   };
-  if (geteuid() != 0) cases.push_back({"no write access", readOnly.string()});
+  if (geteuid() != 0) cases.push_back({"no write access", readOnly.string(), EACCES});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    printerFailure = {};
     try {
       openPrinter(c.path);
       ADD_FAILURE() << "opened";
     } catch (const RunError& error) {
       EXPECT_EQ(error.errorCode, errors::deviceUnavailable);
     }
+    EXPECT_EQ(printerFailure.fault, PrinterFault::systemError);
+    EXPECT_EQ(printerFailure.destination, c.path);
+    EXPECT_EQ(printerFailure.systemError, c.systemError);
     EXPECT_FALSE(printerIsOpen());
   }
   EXPECT_FALSE(std::filesystem::exists(pathOf("missing"))) << "the device is never created";
 }
 
-TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrors) {
+TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrorsAndTheirReasons) {
+  const auto expectFailure = [](PrinterFault fault, const std::string& destination) {
+    EXPECT_EQ(printerFailure.fault, fault);
+    EXPECT_EQ(printerFailure.destination, destination);
+  };
   openPrinter("/dev/full");
   EXPECT_EQ(sendError("x"), errors::printerOutOfPaper);
+  expectFailure(PrinterFault::outOfPaper, "/dev/full");
   closePrinter();
 
-  // A terminal whose other side closed reports EIO: a write fault.
+  // A terminal whose other side closed reports EIO: a write fault, as of a printer off line.
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
   ::grantpt(master);
   ::unlockpt(master);
-  openPrinter(::ptsname(master));
+  const std::string terminal = ::ptsname(master);
+  openPrinter(terminal);
   EXPECT_EQ(sendError("x"), 0);
   ::close(master);
   EXPECT_EQ(sendError("y"), errors::printerWriteFault);
+  expectFailure(PrinterFault::offLine, terminal);
   closePrinter();
 
-  // A reader that goes away gives EPIPE, and the program lives on: any other fault.
+  // A reader that goes away gives EPIPE, and the program lives on: any other fault, told by the
+  // system's reason.
   const auto fifo = pathOf("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
@@ -188,6 +223,8 @@ TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrors) {
   EXPECT_EQ(sendError("x"), 0);
   ::close(reader);
   EXPECT_EQ(sendError("y"), errors::deviceIoError);
+  expectFailure(PrinterFault::systemError, fifo);
+  EXPECT_EQ(printerFailure.systemError, EPIPE);
 }
 
 TEST_F(PrinterTest, APrinterThatTakesNothingIsNotReadyAndOneThatCatchesUpIsWaitedFor) {
@@ -199,6 +236,8 @@ TEST_F(PrinterTest, APrinterThatTakesNothingIsNotReadyAndOneThatCatchesUpIsWaite
   while (sendError("f", 0) == 0) ++filled;
   EXPECT_GT(filled, 0u);
   EXPECT_EQ(sendError("x", 50), errors::printerNotReady);
+  EXPECT_EQ(printerFailure.fault, PrinterFault::noAnswer);
+  EXPECT_EQ(printerFailure.destination, fifo);
 
   // The reader drains the FIFO a little later; the byte waits for it and goes through.
   std::thread drain([&] {

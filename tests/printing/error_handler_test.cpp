@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "tests/test_support.h"
@@ -33,6 +34,53 @@ TEST(DataFileMessageTest, NamesTheCatalogInCodePage437WithinRow25) {
     SCOPED_TRACE(c.name);
     const std::string message = dataFileMessage(c.catalog);
     EXPECT_EQ(message, "Cannot read " + c.shownName + tail);
+    EXPECT_LE(message.size(), 76u) << "columns 5 to 80";
+  }
+}
+
+TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
+  struct Case {
+    const char* name;
+    PrinterFault fault;
+    std::string destination;
+    int systemError;
+    std::string message;  // code page 437
+  };
+  const std::string longQueue = "q" + std::string(60, 'u') + "eue";
+  const Case cases[] = {
+      {"no reason known", PrinterFault::unknown, "office", 0,
+       "Please check your printer.  Press any key to continue..."},
+      {"no device, no spooler", PrinterFault::noPrinter, "/dev/lp0", 0,
+       "/dev/lp0: No printer and no spooler found" + tail},
+      {"no device, no default queue", PrinterFault::noDefaultQueue, "/dev/lp0", 0,
+       "/dev/lp0: No printer and no default queue" + tail},
+      {"no spooler for a queue", PrinterFault::noSpooler, "office", 0,
+       "office: No print spooler found" + tail},
+      {"no spooler library", PrinterFault::noLibrary, "office", 0,
+       "office: Cannot load libcups.so.2" + tail},
+      {"no such queue", PrinterFault::noQueue, "offcie", 0, "offcie: No such print queue" + tail},
+      {"the system's reason", PrinterFault::systemError, "./paper", EACCES,
+       "./paper: Permission denied" + tail},
+      {"no answer in time", PrinterFault::noAnswer, "office", 0,
+       "office: No answer within 5 seconds" + tail},
+      {"out of paper", PrinterFault::outOfPaper, "/dev/lp0", 0, "/dev/lp0: Out of paper" + tail},
+      {"off line", PrinterFault::offLine, "/dev/lp0", 0, "/dev/lp0: Off line or in error" + tail},
+      {"refused", PrinterFault::refused, "office", 0, "office: The spooler refused the job" + tail},
+      {"a password", PrinterFault::wantsPassword, "locked", 0,
+       "locked: The queue wants a password" + tail},
+      {"broken off", PrinterFault::connectionLost, "office", 0,
+       "office: The spooler broke off the job" + tail},
+      {"a long destination is cut at its front", PrinterFault::noQueue, longQueue, 0,
+       "..." + std::string(18, 'u') + "eue: No such print queue" + tail},
+      {"a destination in UTF-8 shows in code page 437", PrinterFault::noQueue, "Caf\xC3\xA9", 0,
+       "Caf\x82: No such print queue" + tail},
+      {"controls in a destination show as marks", PrinterFault::noQueue, "a\x1b[2J", 0,
+       "a?[2J: No such print queue" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string message = printerMessage({c.fault, c.destination, c.systemError});
+    EXPECT_EQ(message, c.message);
     EXPECT_LE(message.size(), 76u) << "columns 5 to 80";
   }
 }

@@ -16,12 +16,14 @@
 
 #include "catalog/program.h"
 #include "platform/printer.h"
+#include "platform/spooler.h"
+#include "printing/error_handler.h"
 #include "tests/test_support.h"
 
 namespace {
 
 constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
-const std::string printerMessage = "Please check your printer.  Press any key to continue...";
+const std::string tail = ".  Press any key to continue...";
 const std::vector<Sound> errorTones = {{1000, 3.0}, {500, 3.0}};
 
 // What the printer receives for the given lines, each closed by CR LF.
@@ -50,7 +52,7 @@ class PrintoutTest : public ::testing::Test {
     resetProgramState();
     closePrinter();
     printerColumn = 0;
-    devicePath = (directory.path() / "printer").string();
+    devicePath = "./printer";
     printerDevicePath = devicePath;
     printerWaitMilliseconds = 200;
   }
@@ -89,7 +91,7 @@ class PrintoutTest : public ::testing::Test {
 
   // Device stand-ins for the failure cases. Each one lets go of the printer first.
   std::string fifoWithoutReader() {
-    const auto path = (directory.path() / "fifo").string();
+    const std::string path = "./fifo";
     ::mkfifo(path.c_str(), 0600);
     return path;
   }
@@ -199,7 +201,7 @@ TEST_F(PrintoutTest, RecordsPrintAsLabelledLinesWithTheWidthRules) {
     closePrinter();
     currentRecord = c.record;
     printRecord();
-    EXPECT_EQ(printed(), c.expected);
+    EXPECT_EQ(printed(), spoolerText(c.expected)) << "the file gets the code page 437 text in UTF-8";
     EXPECT_EQ(printerColumn, 0);
   }
 }
@@ -242,7 +244,7 @@ TEST_F(PrintoutTest, ControlCharactersMoveTheColumnAsTheWidthRulesSay) {
     closePrinter();
     for (std::size_t i = 0; i + 1 < c.texts.size(); ++i) printText(c.texts[i]);
     printLine(c.texts.back());
-    EXPECT_EQ(printed(), c.expected);
+    EXPECT_EQ(printed(), spoolerText(c.expected));
   }
 }
 
@@ -265,6 +267,29 @@ TEST_F(PrintoutTest, PrintoutsFollowOneAnotherAndLeaveTheScreenAlone) {
   EXPECT_EQ(tellPosition(), position);
   EXPECT_EQ(currentRecord.imageName, "IMG0002");
   EXPECT_EQ(searchText, "SUNSET");
+}
+
+TEST_F(PrintoutTest, TheWidthRulesCountCodePage437CharactersAndOnlyAFileGetsUtf8) {
+  currentRecord = {"\xC9\xCD\xBB", "", "", {repeated(80, '\xC4'), "\x01\t\x82"}};
+  const std::string expected = paper({"Image Name: \xC9\xCD\xBB", "", "Library Name: ", "",
+                                      "Title: ", "", "Description:", repeated(80, '\xC4'), "",
+                                      "\x01\t\x82", "", ""});
+  std::string rule;
+  for (int i = 0; i < 80; ++i) rule += "─";
+  attachPrinter();
+  printRecord();
+  EXPECT_EQ(printed(), "Image Name: ╔═╗\r\n\r\nLibrary Name: \r\n\r\nTitle: \r\n\r\nDescription:\r\n" +
+                           rule + "\r\n\r\n☺\té\r\n\r\n\r\n");
+  closePrinter();
+
+  // A FIFO stands for a device here: it gets the code page 437 bytes.
+  const std::string fifo = fifoWithoutReader();
+  const int reader = hold(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  printerDevicePath = fifo;
+  printRecord();
+  std::string bytes(4096, '\0');
+  bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, bytes.data(), bytes.size()))));
+  EXPECT_EQ(bytes, expected);
 }
 
 TEST_F(PrintoutTest, AMissingPrinterFailsWith68AndTheNextPrintoutTriesAgain) {
@@ -294,24 +319,41 @@ TEST_F(PrintoutTest, AFailureMidTextStopsThePrintoutAtOnce) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(error, errors::deviceIoError);
+  EXPECT_EQ(printerMessage(printerFailure), "./printer: File too large" + tail)
+      << "a file's failures are the system's, never a printer's";
   EXPECT_EQ(printed(), "Image Name: IMG0001\r\n\r\nLibrary");
   EXPECT_EQ(printerColumn, 7) << "the bytes that went out count";
 }
 
-TEST_F(PrintoutTest, EachPrinterFailureShowsTheMessageAndTheSameRecordComesBack) {
+TEST_F(PrintoutTest, EachPrinterFailureSaysWhyAndTheSameRecordComesBack) {
   struct Case {
     const char* name;
     std::function<std::string()> prepare;  // returns the device path to print to
+    bool named;                            // named with --printer, else the default device
     int16_t error;
+    std::string reason;  // after the device's path in the message
   };
   const Case cases[] = {
-      {"missing device", [&] { return devicePath; }, errors::deviceUnavailable},
-      {"a directory", [&] { return directory.path().string(); }, errors::deviceUnavailable},
-      {"FIFO nobody reads", [&] { return fifoWithoutReader(); }, errors::deviceUnavailable},
-      {"device full", [] { return std::string("/dev/full"); }, errors::printerOutOfPaper},
-      {"FIFO that takes nothing", [&] { return fullFifo(); }, errors::printerNotReady},
-      {"FIFO whose reader went away", [&] { return fifoWhoseReaderLeft(); }, errors::deviceIoError},
-      {"terminal that hung up", [&] { return hungUpTerminal(); }, errors::printerWriteFault},
+      {"missing device, no spooler", [&] { return devicePath; }, false, errors::deviceUnavailable,
+       "No printer and no spooler found"},
+      {"missing named file", [] { return std::string("./missing"); }, true,
+       errors::deviceUnavailable, "No such file or directory"},
+      {"a directory",
+       [&] {
+         std::filesystem::create_directory("dir");
+         return std::string("./dir");
+       },
+       false, errors::deviceUnavailable, "Is a directory"},
+      {"FIFO nobody reads, named", [&] { return fifoWithoutReader(); }, true,
+       errors::deviceUnavailable, "No such device or address"},
+      {"device full", [] { return std::string("/dev/full"); }, false, errors::printerOutOfPaper,
+       "Out of paper"},
+      {"FIFO that takes nothing", [&] { return fullFifo(); }, false, errors::printerNotReady,
+       "No answer within 0.2 seconds"},
+      {"FIFO whose reader went away", [&] { return fifoWhoseReaderLeft(); }, false,
+       errors::deviceIoError, "Broken pipe"},
+      {"terminal that hung up", [&] { return hungUpTerminal(); }, false,
+       errors::printerWriteFault, "Off line or in error"},
   };
   const auto catalog = catalogOf({{"IMG0001"}, {"IMG0002", "Lib", "Dawn", "One"}});
   EXPECT_EQ(run(catalog, {" "}), keysRanOut);
@@ -321,14 +363,16 @@ TEST_F(PrintoutTest, EachPrinterFailureShowsTheMessageAndTheSameRecordComesBack)
     SCOPED_TRACE(c.name);
     const auto usePrinter = [&] {
       releaseDevices();
-      printerDevicePath = c.prepare();
+      (c.named ? printerDestination : printerDevicePath) = c.prepare();
     };
     usePrinter();
     EXPECT_EQ(printError(), c.error);
 
     usePrinter();
     EXPECT_EQ(run(catalog, {" ", "P"}), keysRanOut);  // the message waits for a key
-    EXPECT_EQ(rowText(25).substr(4, printerMessage.size()), printerMessage);
+    const std::string& path = c.named ? printerDestination : printerDevicePath;
+    const std::string message = path + ": " + c.reason + tail;
+    EXPECT_EQ(rowText(25).substr(4), message + std::string(76 - message.size(), ' '));
     EXPECT_EQ(cellAt(25, 5).foreground, 15);
     EXPECT_EQ(console.sounds, errorTones);
     EXPECT_EQ(rowText(6).substr(17, 10), "IMG0002   ");
@@ -343,7 +387,17 @@ TEST_F(PrintoutTest, EachPrinterFailureShowsTheMessageAndTheSameRecordComesBack)
     usePrinter();
     EXPECT_EQ(run(catalog, {" ", "P", "k", " "}), keysRanOut);
     EXPECT_EQ(currentRecord.imageName, "IMG0001") << "the next key works as before";
+    printerDestination.clear();
   }
+}
+
+TEST_F(PrintoutTest, PrintingShowsOnTheStatusLineUntilTheMenuLineCovers) {
+  attachPrinter();
+  currentRecord.imageName = "IMG0001";
+  printRecord();
+  EXPECT_EQ(rowText(25).substr(4, 12), "Printing... ");
+  EXPECT_EQ(cellAt(25, 5).foreground, 23 - 16);
+  EXPECT_TRUE(cellAt(25, 5).blink);
 }
 
 }  // namespace
