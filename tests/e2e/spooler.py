@@ -5,7 +5,8 @@ own ServerRoot, state, spool, cache, log and ServerBin directories, listening on
 socket there, which the program finds through CUPS_SERVER. Its queues:
   - "capture" (the default destination): a raw queue whose backend, an executable of the test,
     writes each job's bytes and title to files, so a test sees exactly what the program sent;
-  - "locked": the same, but only for a user who must give a password and does not exist;
+  - "locked": the same, but only for a user who must give a password and does not exist (the
+    socket's peer credentials vouch for no one, so the password is asked for);
   - "pdf": a queue of the CUPS-PDF driver, whose PDFs land in a directory of the test. Its
     backend reads its settings from /etc/cups/cups-pdf.conf only, so where a private mount
     namespace is allowed, cupsd runs in one where that file is the test's own; elsewhere the
@@ -44,6 +45,18 @@ printf '%s' "$3" > "$name.title"
 if [ -n "$6" ]; then cat "$6"; else cat; fi > "$name.part"
 mv "$name.part" "$name.bytes"
 """
+
+
+MESSAGE_TAIL = ".  Press any key to continue..."
+
+
+def printer_message(destination, reason):
+    """The status line's message for a printout to `destination` that failed for `reason`, the
+    destination cut at its front behind "..." so that it ends by column 80 from column 5."""
+    room = 76 - len(": " + reason + MESSAGE_TAIL)
+    if len(destination) > room:
+        destination = "..." + destination[len(destination) - (room - 3):]
+    return destination + ": " + reason + MESSAGE_TAIL
 
 
 def cupsd_or_skip():
@@ -116,7 +129,7 @@ class PrivateSpooler:
                 "CacheDir {cache}\nServerBin {bin}\nDataDir /usr/share/cups\n"
                 "ErrorLog {logs}/error_log\nAccessLog {logs}/access_log\n"
                 "PageLog {logs}/page_log\nPrintcap {state}/printcap\n"
-                "FileDevice Yes\nSystemGroup root\n".format(
+                "FileDevice Yes\nSystemGroup root\nPeerCred off\n".format(
                     root=root, state=state, spool=spool, cache=cache, bin=server_bin,
                     logs=logs))
         printers = ("<DefaultPrinter capture>\nInfo Job capture\n"

@@ -20,8 +20,8 @@ import spooler  # noqa: E402
 
 PROGRAM = None
 
-MESSAGE = "Please check your printer.  Press any key to continue..."
 MENU = "Find Record..."
+PRINTING = "Printing..."
 # The printer message comes within the job's deadline of 5 s; this bound only keeps a broken
 # program from hanging the test.
 MESSAGE_TIMEOUT = 10.0
@@ -36,6 +36,12 @@ RECORDS = [
     [ODD_NAME, "Odd library", "Odd title"],
     ["L" * 10000, "Long library", "Long title"],
 ]
+
+# Eight description lines of 2,000 characters: 200 printed lines, pages of them.
+PAGES = ["IMAGE-PAGES", "Pages", "Many pages"] + ["".join(str(i % 10) for i in range(2000))] * 8
+
+# The least margin the text keeps from every edge of the page, in centimetres.
+LEAST_MARGIN_CM = 1.0
 
 
 def device_bytes(record):
@@ -103,6 +109,30 @@ def title_of(image_name):
     return title
 
 
+def page_margins(pdf, dpi=72):
+    """(top, bottom, left, right) of the inked part of each page of `pdf`, in centimetres from
+    the page's edges, as pdftoppm renders it in grey."""
+    directory = tempfile.mkdtemp(prefix="velmar-e2e-pages-")
+    try:
+        subprocess.run(["pdftoppm", "-q", "-r", str(dpi), "-gray", pdf,
+                        os.path.join(directory, "page")], check=True)
+        margins = []
+        for path in sorted(os.listdir(directory)):
+            with open(os.path.join(directory, path), "rb") as image:
+                magic, size, _, pixels = image.read().split(b"\n", 3)  # P5, W H, 255, data
+            width, height = map(int, size.split())
+            inked_rows = [y for y in range(height) if min(pixels[y * width:(y + 1) * width]) < 128]
+            inked_columns = [x for x in range(width) if min(pixels[x::width]) < 128]
+            centimetres = 2.54 / dpi
+            margins.append((inked_rows[0] * centimetres,
+                            (height - 1 - inked_rows[-1]) * centimetres,
+                            inked_columns[0] * centimetres,
+                            (width - 1 - inked_columns[-1]) * centimetres))
+        return margins
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
 def under_one_substitution(shown, expected):
     """True when the lines `shown` are the lines `expected` with each character swapped for one
     of its own, the same everywhere, and no two for the same one (blanks kept). That is how
@@ -157,17 +187,18 @@ class SpoolerTest(unittest.TestCase):
         jobs = self.wait_for_jobs(session, jobs_before + 1)
         self.assertEqual(jobs[-1], (title_of(record[0]), as_spooler_text(device_bytes(record))))
 
-    def expect_printer_message(self, session):
-        session.wait_for_text(25, 5, MESSAGE, timeout=MESSAGE_TIMEOUT)
+    def expect_printer_message(self, session, destination, reason):
+        session.wait_for_text(25, 5, spooler.printer_message(destination, reason),
+                              timeout=MESSAGE_TIMEOUT)
         session.send("x")
         session.wait_for_text(25, 7, MENU)
 
-    def expect_refused_and_quit(self, session):
-        """P gets the printer message, the screen is back as it was after a key, and Q ends the
-        program as usual."""
+    def expect_refused_and_quit(self, session, destination, reason):
+        """P gets the printer message naming `destination` and `reason`, the screen is back as it
+        was after a key, and Q ends the program as usual."""
         before = session.screen()
         session.send("P")
-        self.expect_printer_message(session)
+        self.expect_printer_message(session, destination, reason)
         self.assertEqual(session.screen(), before)
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
@@ -204,13 +235,40 @@ class SpoolerTest(unittest.TestCase):
         self.assertIn("velmar", os.path.basename(pdf))
         session.wait_for(lambda: subprocess.run(["pdftotext", pdf, "-"], capture_output=True)
                          .returncode == 0, what="a whole PDF")
-        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
+        # In its layout: pdftotext would take a value for a column of its own.
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True,
+                              text=True).stdout
         os.unlink(pdf)
-        shown = [line.strip() for line in text.split("\n") if line.strip("\f ")]
+        shown = [" ".join(line.split()) for line in text.split("\n") if line.strip("\f ")]
         expected = ["Image Name: IMAGE-002", "Library Name: Second library", "Title: Café ╔═╗ ½",
                     "Description:", "Red and green", "Summer"]
         self.assertTrue(shown == expected or under_one_substitution(shown, expected),
                         "pdftotext shows %r" % shown)
+
+    def test_through_cups_pdf_the_text_keeps_a_margin_from_every_edge_of_every_page(self):
+        if not self.spooler.has_pdf:
+            self.skipTest("CUPS-PDF is not installed, or no private mount namespace is allowed "
+                          "for its settings")
+        harness.require_tools("pdftoppm")
+        launcher = harness.write_launcher(os.path.join(self.directory, "velmar"),
+                                          [PROGRAM, "--printer=pdf"])
+        session = harness.started(self, launcher, harness.catalog(PAGES))
+        session.wait_for(lambda: "0123456789" in "".join(session.screen()), what="the record")
+        session.send("P")
+
+        def made():
+            return [path for path in self.spooler.pdf_files() if "IMAGE-PAGES" in path]
+        session.wait_for(made, timeout=30.0, what="the PDF")
+        pdf = made()[0]
+        session.wait_for(lambda: subprocess.run(["pdftotext", pdf, "-"], capture_output=True)
+                         .returncode == 0, what="a whole PDF")
+        margins = page_margins(pdf)
+        self.assertGreater(len(margins), 1, "the printout fills pages")
+        for page, edges in enumerate(margins, 1):
+            with self.subTest(page=page):
+                self.assertGreaterEqual(min(edges), LEAST_MARGIN_CM,
+                                        "top, bottom, left, right: %r cm" % (edges,))
+        self.assertLess(min(margins[0]), 2.0, "the page is used, not shrunk")
 
     # --- where printouts go ------------------------------------------------------------------
 
@@ -231,7 +289,7 @@ class SpoolerTest(unittest.TestCase):
                      "capture/../x", "-rf"):
             with self.subTest(name=name[:30]):
                 session = self.started("--printer=" + name)
-                self.expect_refused_and_quit(session)
+                self.expect_refused_and_quit(session, name, "No such print queue")
                 session.close()
         self.assertEqual(self.spooler.jobs(), [])
         self.assertFalse(any(os.path.exists(os.path.join(place, "pwned"))
@@ -239,7 +297,7 @@ class SpoolerTest(unittest.TestCase):
 
     def test_a_queue_that_wants_a_password_refuses_without_asking_on_the_terminal(self):
         session = self.started("--printer=locked")
-        self.expect_refused_and_quit(session)
+        self.expect_refused_and_quit(session, "locked", "The queue wants a password")
         self.assertEqual(self.spooler.jobs(), [])
 
     def test_without_the_spooler_library_a_printout_to_a_queue_gets_the_printer_message(self):
@@ -251,7 +309,7 @@ class SpoolerTest(unittest.TestCase):
         os.symlink(loaded_library("libm.so.6"), os.path.join(stand_in, "libcups.so.2"))
         session = self.started(command=["env", "LD_LIBRARY_PATH=" + stand_in, PROGRAM,
                                         "--printer=capture"])
-        self.expect_refused_and_quit(session)
+        self.expect_refused_and_quit(session, "capture", "Cannot load libcups.so.2")
         self.assertEqual(self.spooler.jobs(), [])
 
     # --- a spooler that fails ----------------------------------------------------------------
@@ -264,23 +322,25 @@ class SpoolerTest(unittest.TestCase):
 
         self.spooler.stop()
         session.send("P")
-        self.expect_printer_message(session)
+        self.expect_printer_message(session, "capture", "No print spooler found")
         self.spooler.start()
         self.print_and_expect(session, 1, record)
 
         self.spooler.freeze()
         session.send("P")
-        time.sleep(1.0)
-        self.assertEqual(session.screen(), before, "the screen stays while the job is sent")
-        self.expect_printer_message(session)
+        session.wait_for_text(25, 5, PRINTING)
+        self.assertEqual(session.cell(25, 5).blink, True)
+        self.assertEqual(session.screen()[:24], before[:24], "only the status line says so")
+        self.expect_printer_message(session, "capture", "No answer within 5 seconds")
         self.spooler.thaw()
         self.print_and_expect(session, 2, record)
 
         self.spooler.freeze()  # the job's request is sent and waits for its answer
         session.send("P")
+        session.wait_for_text(25, 5, PRINTING)
         time.sleep(1.0)
         self.spooler.kill()
-        self.expect_printer_message(session)
+        self.expect_printer_message(session, "capture", "The spooler broke off the job")
         self.spooler.start()
         self.print_and_expect(session, 3, record)
 
