@@ -97,8 +97,7 @@ void writeToDevice(std::string_view bytes, std::chrono::steady_clock::time_point
 
 }  // namespace
 
-void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination,
-                  int systemError) {
+void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination, int systemError) {
   printerFailure = {fault, std::move(destination), systemError};
   throw RunError{errorCode, ErrorSource::printer};
 }

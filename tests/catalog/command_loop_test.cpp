@@ -49,7 +49,8 @@ TEST_F(ProgramTest, NextKeysStepForwardAndWrapInTheOrderTyped) {
     EXPECT_TRUE(console.sounds.empty());
   }
   run(threeRecords, {" "});
-  EXPECT_EQ(rowText(8).substr(19, 20), std::string(20, ' ')) << "the shorter record blanks the rest";
+  EXPECT_EQ(rowText(8).substr(19, 20), std::string(20, ' '))
+      << "the shorter record blanks the rest";
 }
 
 TEST_F(ProgramTest, KeysOutsideTheTablesBeepOnceAndChangeNothing) {

@@ -21,7 +21,6 @@ import spooler  # noqa: E402
 
 PROGRAM = None
 
-MESSAGE = "Please check your printer.  Press any key to continue..."
 MENU = "Find Record..."
 
 TWO_RECORDS = harness.catalog(
@@ -80,7 +79,8 @@ class PrintTest(unittest.TestCase):
         session = self.started()
         before = session.screen()
         session.send("P")
-        session.wait_for_text(25, 5, MESSAGE)
+        session.wait_for_text(25, 5, spooler.printer_message("/dev/lp0",
+                                                             "No printer and no spooler found"))
         self.assertEqual(session.bells(), 2)  # the two tones, each a bell here
         self.assertEqual(session.text_at(6, 18, 9), "IMAGE-002")
         self.assertIsNone(self.printed(), "the device is never created")
@@ -126,15 +126,75 @@ class NamedDeviceTest(unittest.TestCase):
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
-    def test_a_named_device_that_is_not_there_is_reported_and_never_made(self):
-        session = self.started("./missing")
-        session.send("P")
-        session.wait_for_text(25, 5, MESSAGE)
-        self.assertFalse(os.path.exists(os.path.join(session.directory, "missing")))
-        session.send("x")
-        session.wait_for_text(25, 7, MENU)
-        session.send("q")
-        self.assertEqual(session.wait_exit(), 0)
+    def test_a_named_file_that_is_missing_or_may_not_be_written_is_reported_and_never_made(self):
+        unprivileged = os.geteuid() == 0
+        if unprivileged and not harness.find_tool("setpriv"):
+            self.skipTest("needs setpriv to run the program as a user a read-only file stops")
+        for name, make, reason in [("./missing", None, "No such file or directory"),
+                                   ("./read-only", 0o444, "Permission denied")]:
+            with self.subTest(name=name):
+                directory = tempfile.mkdtemp(prefix="velmar-e2e-print-")
+                self.addCleanup(shutil.rmtree, directory, True)
+                command = [PROGRAM, "--printer=" + name]
+                if unprivileged:  # root may write any file: run as the user nobody
+                    command = ["setpriv", "--reuid=65534", "--regid=65534",
+                               "--clear-groups"] + command
+                launcher = harness.write_launcher(os.path.join(directory, "velmar"), command)
+                session = harness.Session(launcher, TWO_RECORDS)
+                self.addCleanup(session.close)
+                os.chmod(session.directory, 0o755)
+                path = os.path.join(session.directory, name)
+                if make is not None:
+                    with open(path, "wb"):
+                        pass
+                    os.chmod(path, make)
+                session.start()
+                session.wait_for_text(6, 18, "IMAGE-001")
+                session.send("P")
+                session.wait_for_text(25, 5, spooler.printer_message(name, reason))
+                self.assertEqual(os.path.exists(path), make is not None, "never made")
+                if make is not None:
+                    self.assertEqual(os.path.getsize(path), 0)
+                session.send("x")
+                session.wait_for_text(25, 7, MENU)
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_named_file_gets_utf8_and_a_named_fifo_code_page_437(self):
+        record = ["Caf\u00e9 \u2554\u2550\u2557", "Lib", "\u2500" * 80]
+        printout = ("Image Name: Caf\u00e9 \u2554\u2550\u2557\r\n\r\nLibrary Name: Lib\r\n\r\n"
+                    "Title: \r\n" + "\u2500" * 80 + "\r\n\r\n\r\nDescription:\r\n\r\n\r\n")
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-print-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        fifo = os.path.join(directory, "fifo")
+        os.mkfifo(fifo)
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        for destination, wanted in [("./paper", printout.encode("utf-8")),
+                                    (fifo, printout.encode("cp437"))]:
+            with self.subTest(destination=destination):
+                launcher = harness.write_launcher(os.path.join(directory, "velmar"),
+                                                  [PROGRAM, "--printer=" + destination])
+                session = harness.started(self, launcher, harness.catalog(record))
+                session.wait_for_text(6, 18, "Caf\u00e9")
+                paper = os.path.join(session.directory, "paper")
+                open(paper, "wb").close()
+                session.send("P")
+                got = bytearray()
+
+                def printed():
+                    if destination == fifo:
+                        try:
+                            got.extend(os.read(reader, 4096))
+                        except BlockingIOError:
+                            pass
+                        return bytes(got) == wanted
+                    with open(paper, "rb") as data:
+                        return data.read() == wanted
+                session.wait_for(printed, what="the printout")
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                session.close()
 
 
 if __name__ == "__main__":

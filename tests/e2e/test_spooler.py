@@ -276,11 +276,45 @@ class SpoolerTest(unittest.TestCase):
         if self.unshare is None:
             self.skipTest("a private mount namespace is not permitted here, so /dev/lp0 cannot "
                           "be taken away")
-        # /dev/lp0 leads to a file that is not there: the spooler's default takes the job.
-        launcher = harness.printer_launcher(self.directory, [PROGRAM], self.unshare)
-        session = self.started(command=[launcher])
-        self.print_and_expect(session, 0, RECORDS[1])
-        self.assertFalse(os.path.exists(os.path.join(self.directory, "paper")))
+        # /dev/lp0 leads to a file that is not there: the spooler's default takes the job. The
+        # library passes PRINTER=lp over for its default destination, and so does the program.
+        for environment in ([], ["PRINTER=lp"]):
+            with self.subTest(environment=environment):
+                place = tempfile.mkdtemp(dir=self.directory)
+                launcher = harness.printer_launcher(place, ["env", *environment, PROGRAM],
+                                                    self.unshare)
+                session = self.started(command=[launcher])
+                self.print_and_expect(session, len(self.spooler.jobs()), RECORDS[1])
+                self.assertFalse(os.path.exists(os.path.join(place, "paper")))
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                session.close()
+
+    def test_a_dev_lp0_the_user_may_not_write_is_passed_over_for_the_default_destination(self):
+        if self.unshare is None or os.geteuid() != 0:
+            self.skipTest("needs root and a private mount namespace, to run the program as "
+                          "another user with a /dev/lp0 of the test's own")
+        harness.require_tools("setpriv")
+        # The program and its catalog where the user nobody may read them; /dev/lp0 leads to a
+        # file only root may write.
+        os.chmod(self.directory, 0o755)
+        program = os.path.join(self.directory, "velmar-program")
+        shutil.copy(PROGRAM, program)
+        os.chmod(program, 0o755)
+        paper = os.path.join(self.directory, "paper")
+        with open(paper, "wb"):
+            pass
+        os.chmod(paper, 0o644)
+        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
+        launcher = harness.printer_launcher(self.directory, nobody + [program], self.unshare)
+        session = harness.Session(launcher, harness.catalog(*RECORDS))
+        self.addCleanup(session.close)
+        os.chmod(session.directory, 0o755)
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        self.print_and_expect(session, 0, RECORDS[0])
+        with open(paper, "rb") as device:
+            self.assertEqual(device.read(), b"", "the device was not written")
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 

@@ -201,7 +201,8 @@ TEST_F(PrintoutTest, RecordsPrintAsLabelledLinesWithTheWidthRules) {
     closePrinter();
     currentRecord = c.record;
     printRecord();
-    EXPECT_EQ(printed(), spoolerText(c.expected)) << "the file gets the code page 437 text in UTF-8";
+    EXPECT_EQ(printed(), spoolerText(c.expected))
+        << "the file gets the code page 437 text in UTF-8";
     EXPECT_EQ(printerColumn, 0);
   }
 }
@@ -271,15 +272,16 @@ TEST_F(PrintoutTest, PrintoutsFollowOneAnotherAndLeaveTheScreenAlone) {
 
 TEST_F(PrintoutTest, TheWidthRulesCountCodePage437CharactersAndOnlyAFileGetsUtf8) {
   currentRecord = {"\xC9\xCD\xBB", "", "", {repeated(80, '\xC4'), "\x01\t\x82"}};
-  const std::string expected = paper({"Image Name: \xC9\xCD\xBB", "", "Library Name: ", "",
-                                      "Title: ", "", "Description:", repeated(80, '\xC4'), "",
-                                      "\x01\t\x82", "", ""});
+  const std::string expected =
+      paper({"Image Name: \xC9\xCD\xBB", "", "Library Name: ", "", "Title: ", "",
+             "Description:", repeated(80, '\xC4'), "", "\x01\t\x82", "", ""});
   std::string rule;
   for (int i = 0; i < 80; ++i) rule += "─";
   attachPrinter();
   printRecord();
-  EXPECT_EQ(printed(), "Image Name: ╔═╗\r\n\r\nLibrary Name: \r\n\r\nTitle: \r\n\r\nDescription:\r\n" +
-                           rule + "\r\n\r\n☺\té\r\n\r\n\r\n");
+  EXPECT_EQ(printed(),
+            "Image Name: ╔═╗\r\n\r\nLibrary Name: \r\n\r\nTitle: \r\n\r\nDescription:\r\n" + rule +
+                "\r\n\r\n☺\té\r\n\r\n\r\n");
   closePrinter();
 
   // A FIFO stands for a device here: it gets the code page 437 bytes.
@@ -288,7 +290,8 @@ TEST_F(PrintoutTest, TheWidthRulesCountCodePage437CharactersAndOnlyAFileGetsUtf8
   printerDevicePath = fifo;
   printRecord();
   std::string bytes(4096, '\0');
-  bytes.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, bytes.data(), bytes.size()))));
+  bytes.resize(
+      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, bytes.data(), bytes.size()))));
   EXPECT_EQ(bytes, expected);
 }
 
@@ -352,8 +355,8 @@ TEST_F(PrintoutTest, EachPrinterFailureSaysWhyAndTheSameRecordComesBack) {
        "No answer within 0.2 seconds"},
       {"FIFO whose reader went away", [&] { return fifoWhoseReaderLeft(); }, false,
        errors::deviceIoError, "Broken pipe"},
-      {"terminal that hung up", [&] { return hungUpTerminal(); }, false,
-       errors::printerWriteFault, "Off line or in error"},
+      {"terminal that hung up", [&] { return hungUpTerminal(); }, false, errors::printerWriteFault,
+       "Off line or in error"},
   };
   const auto catalog = catalogOf({{"IMG0001"}, {"IMG0002", "Lib", "Dawn", "One"}});
   EXPECT_EQ(run(catalog, {" "}), keysRanOut);
