@@ -8,9 +8,9 @@
 // The one handler of every RunError. A catalog that never opened ends the program: the framed
 // message when VELMAR.DAT is missing from the current directory, the data-file message
 // otherwise, then a key and status 1 with the reason on standard error. Every other failure is
-// reported on row 25, as a data-file or a printer problem by where it came from (the printer
-// problem with its destination and reason where known), the current
-// record is shown again, and the caller goes on at the top of the command loop.
+// reported on row 25, as a data-file or a printer problem by where it came from (a printer
+// problem with its destination and reason where they are known), the current record is shown
+// again, and the caller goes on at the top of the command loop.
 void onRunTimeError(const RunError& error);
 
 // "Cannot read NAME.  Press any key to continue..." in code page 437, the name turned from UTF-8
