@@ -38,6 +38,13 @@ constexpr std::size_t titleOctets = 255;
 // The longest queue name the spooler accepts, in octets.
 constexpr std::size_t queueNameOctets = 127;
 
+// What a failure names while the default destination is not yet known.
+constexpr const char* spoolerName = "Print spooler";
+
+// The device that was not there when the default destination was asked for, as failures of that
+// printout name it; the spooler on a system without one.
+std::string absentDevice() { return printerDevicePath.empty() ? spoolerName : printerDevicePath; }
+
 // The controls a text printout keeps: Tab, LF, FF and CR.
 bool keptControl(unsigned char code) { return code == 9 || code == 10 || code == 12 || code == 13; }
 
@@ -108,7 +115,7 @@ bool spoolerBuiltIn() { return false; }
 
 std::string printThroughSpooler(const std::string& queue, std::string_view, std::string_view, int) {
   if (queue.empty())
-    failPrinting(errors::deviceUnavailable, PrinterFault::noPrinter, printerDevicePath);
+    failPrinting(errors::deviceUnavailable, PrinterFault::noPrinter, absentDevice());
   failPrinting(errors::deviceUnavailable, PrinterFault::noSpooler, queue);
 }
 
@@ -144,9 +151,6 @@ struct SpoolerLibrary {
   decltype(&::ippNewRequest) ippNewRequest;
   decltype(&::ippPort) ippPort;
 };
-
-// What a failure names while the default destination is not yet known.
-constexpr const char* spoolerName = "Print spooler";
 
 // clang-format off
 // Job options for the spooler's text filter, in points (1/72 inch) and characters per inch: a
@@ -248,9 +252,8 @@ std::string jobQueue;
   if (!jobQueue.empty()) failPrinting(errorCode, fault, jobQueue);
   switch (fault) {
     case PrinterFault::noSpooler:
-    case PrinterFault::noLibrary:
-      failPrinting(errorCode, PrinterFault::noPrinter, printerDevicePath);
-    case PrinterFault::noDefaultQueue: failPrinting(errorCode, fault, printerDevicePath);
+    case PrinterFault::noLibrary: failPrinting(errorCode, PrinterFault::noPrinter, absentDevice());
+    case PrinterFault::noDefaultQueue: failPrinting(errorCode, fault, absentDevice());
     default: failPrinting(errorCode, fault, spoolerName);
   }
 }
