@@ -12,6 +12,7 @@
 #include "printing/printout.h"
 #include "screens/about_screen.h"
 #include "screens/catalog_form.h"
+#include "screens/record_view.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void actOnCharacter(char key) {
     case 'P': printRecord(); break;
     case 'a':
     case 'A': aboutSequence(); break;
+    case 'v':
+    case 'V': showRecordView(); break;
     case 'q':
     case 'Q': quitSequence();
     case '\f': redrawScreen(); break;      // Ctrl+L

@@ -1,7 +1,6 @@
 #include "catalog/line_entry.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "platform/console.h"
 
@@ -32,14 +31,14 @@ using enum Action;
 
 // Keys of one character below 32, by code.
 constexpr Action controlKeys[32] = {
-    ignore,       type,       wordLeft,  abandon,     //  0 NUL     1 ^A   2 ^B   3 ^C
-    type,         deleteToEnd, wordRight, refuse,     //  4 ^D      5 ^E   6 ^F   7 ^G
-    backspace,    tab,        lineFeed,  home,        //  8 BS      9 Tab 10 ^J  11 ^K
-    refuse,       accept,     end,       type,        // 12 ^L     13 Enter 14 ^N 15 ^O
-    type,         type,       toggleInsert, type,     // 16 ^P     17 ^Q  18 ^R  19 ^S
-    ignore,       deleteAll,  type,      type,        // 20 ^T     21 ^U  22 ^V  23 ^W
-    type,         type,       type,      deleteAll,   // 24 ^X     25 ^Y  26 ^Z  27 Esc
-    right,        left,       refuse,    refuse,      // 28 ^\     29 ^]  30 ^6  31 ^-
+    ignore,    type,        wordLeft,     abandon,    //  0 NUL     1 ^A   2 ^B   3 ^C
+    type,      deleteToEnd, wordRight,    refuse,     //  4 ^D      5 ^E   6 ^F   7 ^G
+    backspace, tab,         lineFeed,     home,       //  8 BS      9 Tab 10 ^J  11 ^K
+    refuse,    accept,      end,          type,       // 12 ^L     13 Enter 14 ^N 15 ^O
+    type,      type,        toggleInsert, type,       // 16 ^P     17 ^Q  18 ^R  19 ^S
+    ignore,    deleteAll,   type,         type,       // 20 ^T     21 ^U  22 ^V  23 ^W
+    type,      type,        type,         deleteAll,  // 24 ^X     25 ^Y  26 ^Z  27 Esc
+    right,     left,        refuse,       refuse,     // 28 ^\     29 ^]  30 ^6  31 ^-
 };
 
 // Keys of code 0 and a scan code that do something; every other scan code is ignored silently
@@ -50,25 +49,25 @@ struct ScanAction {
 };
 constexpr ScanAction scanKeys[] = {
     // first last  action
-    {0,     0,   refuse},        // a typed character that code page 437 lacks
-    {3,     3,   refuse},        // Ctrl+2
-    {16,    25,  refuse},        // Alt+Q to Alt+P
-    {30,    38,  refuse},        // Alt+A to Alt+L
-    {44,    50,  refuse},        // Alt+Z to Alt+M
-    {71,    71,  home},          // Home
-    {72,    72,  refuse},        // Up
-    {75,    75,  left},          // Left
-    {77,    77,  right},         // Right
-    {79,    79,  end},           // End
-    {80,    80,  refuse},        // Down
-    {82,    82,  toggleInsert},  // Ins
-    {83,    83,  deleteUnder},   // Del
-    {84,    113, refuse},        // Shift, Ctrl and Alt with F1 to F10
-    {115,   115, wordLeft},      // Ctrl+Left
-    {116,   116, wordRight},     // Ctrl+Right
-    {117,   117, deleteToEnd},   // Ctrl+End
-    {118,   119, refuse},        // Ctrl+PgDn, Ctrl+Home
-    {135,   140, refuse},        // Shift, Ctrl and Alt with F11 and F12
+    {0, 0, refuse},           // a typed character that code page 437 lacks
+    {3, 3, refuse},           // Ctrl+2
+    {16, 25, refuse},         // Alt+Q to Alt+P
+    {30, 38, refuse},         // Alt+A to Alt+L
+    {44, 50, refuse},         // Alt+Z to Alt+M
+    {71, 71, home},           // Home
+    {72, 72, refuse},         // Up
+    {75, 75, left},           // Left
+    {77, 77, right},          // Right
+    {79, 79, end},            // End
+    {80, 80, refuse},         // Down
+    {82, 82, toggleInsert},   // Ins
+    {83, 83, deleteUnder},    // Del
+    {84, 113, refuse},        // Shift, Ctrl and Alt with F1 to F10
+    {115, 115, wordLeft},     // Ctrl+Left
+    {116, 116, wordRight},    // Ctrl+Right
+    {117, 117, deleteToEnd},  // Ctrl+End
+    {118, 119, refuse},       // Ctrl+PgDn, Ctrl+Home
+    {135, 140, refuse},       // Shift, Ctrl and Alt with F11 and F12
 };
 
 Action actionOf(std::string_view key) {
@@ -157,6 +156,7 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
     case end: cursor = text.size(); break;
     case deleteToEnd: text.erase(cursor); break;
     case deleteAll:
+      if (text.empty()) effect = EntryEffect::leave;
       text.clear();
       cursor = 0;
       break;
@@ -178,87 +178,44 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
   return {std::move(entry), effect};
 }
 
-std::optional<std::string> parseEntry(std::string_view line) {
+std::string parseEntry(std::string_view line) {
   const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
   line.remove_prefix(start);
-  if (line.empty()) return std::string();
-  if (line.front() == '"') {
-    const std::size_t close = line.find('"', 1);
-    if (close == std::string_view::npos) return std::string(line.substr(1));
-    if (line.find_first_not_of(' ', close + 1) != std::string_view::npos) return std::nullopt;
-    return std::string(line.substr(1, close - 1));
-  }
-  if (line.find(',') != std::string_view::npos) return std::nullopt;
+  if (line.empty()) return {};
+  if (line.front() == '"') return std::string(line.substr(1, line.find('"', 1) - 1));
   return std::string(line.substr(0, line.find_last_not_of(' ') + 1));
+}
+
+std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_t width) {
+  std::size_t start = std::min(shownFrom, entry.cursor);
+  if (entry.cursor >= start + width) start = entry.cursor - width + 1;
+  // The place after the last character is a cell too, where the cursor goes to type on.
+  const std::size_t cells = entry.text.size() + 1;
+  return std::min(start, cells > width ? cells - width : 0);
 }
 
 namespace {
 
 constexpr std::string_view breakMessage = "*Break*";
-constexpr std::string_view rejectedMessage = "Redo from start";
 // An interrupted program's usual exit status.
 constexpr int breakStatus = 130;
 
-// Where the entry stands on the screen. Its characters run on from the column after the prompt,
-// 80 to a row, as written text does: character i is at place startColumn - 1 + i of that run.
-// rows[k] is the screen row that row k of the run stands on now; the rows move up when the entry
-// grows past the last row of the text area and the text area scrolls.
-struct EntryPlace {
-  int startColumn;        // 1 to 81; 81 when the prompt ended in column 80
-  std::vector<int> rows;  // screen rows of the run's rows laid out so far
+// The cells of the row from where the entry begins to column 80.
+struct EntryField {
+  int row;
+  int column;
+  std::size_t width;
+  std::size_t shownFrom = 0;  // the line's character in the first cell
 };
 
-std::size_t runRow(const EntryPlace& place, std::size_t index) {
-  return (static_cast<std::size_t>(place.startColumn) - 1 + index) / screenColumns;
-}
-
-int runColumn(const EntryPlace& place, std::size_t index) {
-  return static_cast<int>((static_cast<std::size_t>(place.startColumn) - 1 + index) %
-                          screenColumns) +
-         1;
-}
-
-// Lays out the run's rows up to `row`, each with a line end after the one before, which on rows
-// 24 and 25 scrolls the text area up (row 25 does not move).
-void layOutRows(EntryPlace& place, std::size_t row) {
-  while (place.rows.size() <= row) {
-    moveCursor(place.rows.back(), screenColumns);
-    writeLine("");
-    if (place.rows.back() >= textAreaRows)
-      for (int& screenRow : place.rows)
-        if (screenRow <= textAreaRows) --screenRow;
-    place.rows.push_back(console.row);
-  }
-}
-
-void drawCharacter(EntryPlace& place, std::size_t index, char c) {
-  const std::size_t row = runRow(place, index);
-  layOutRows(place, row);
-  if (place.rows[row] < 1) return;  // scrolled off the top
-  moveCursor(place.rows[row], runColumn(place, index));
-  writeText(std::string_view(&c, 1));
-}
-
-// Rewrites the characters from the first one that changed on, and blanks the places the text
-// no longer covers.
-void echo(EntryPlace& place, std::string_view before, std::string_view after) {
-  const auto changed = static_cast<std::size_t>(
-      std::mismatch(before.begin(), before.begin() + std::min(before.size(), after.size()),
-                    after.begin())
-          .first -
-      before.begin());
-  for (std::size_t i = changed; i < std::max(before.size(), after.size()); ++i)
-    drawCharacter(place, i, i < after.size() ? after[i] : ' ');
-}
-
-// The cursor to the place of character `index`. The place after a text that ends in column 80 is
-// not laid out until a character goes there; the cursor shows in column 80 meanwhile.
-void placeCursor(const EntryPlace& place, std::size_t index) {
-  const std::size_t row = runRow(place, index);
-  if (row < place.rows.size())
-    moveCursor(place.rows[row], runColumn(place, index));
-  else
-    moveCursor(place.rows.back(), screenColumns);
+// Draws the part of the line the field shows, blanks after its end, and puts the cursor on it.
+void drawField(EntryField& field, const LineEntry& entry) {
+  field.shownFrom = fieldStart(field.shownFrom, entry, field.width);
+  std::string cells = entry.text.substr(std::min(field.shownFrom, entry.text.size()), field.width);
+  cells.resize(field.width, ' ');
+  moveCursor(field.row, field.column);
+  writeGlyphs(cells);
+  moveCursor(field.row, field.column + static_cast<int>(entry.cursor - field.shownFrom));
 }
 
 std::string nextKey() {
@@ -268,36 +225,34 @@ std::string nextKey() {
   }
 }
 
-// One entry from the prompt to Enter; returns the line as it was accepted.
-std::string enterLine(std::string_view prompt) {
-  writeText(prompt);
-  EntryPlace place{console.column, {console.row}};
+}  // namespace
+
+std::optional<std::string> promptForText(std::string_view prompt) {
+  writeGlyphs(prompt);
+  const int column = std::min(console.column, screenColumns);
+  EntryField field{console.row, column, static_cast<std::size_t>(screenColumns + 1 - column)};
   LineEntry entry;
   for (;;) {
-    placeCursor(place, entry.cursor);
+    drawField(field, entry);
     showCursor(entry.insertMode ? CursorShape::halfBlock : CursorShape::underline);
     EntryStep step = editLine(entry, nextKey());
-    echo(place, entry.text, step.entry.text);
     entry = std::move(step.entry);
-    placeCursor(place, entry.cursor);
     switch (step.effect) {
       case EntryEffect::none: break;
       case EntryEffect::beep: beep(); break;
-      case EntryEffect::accept: hideCursor(); return std::move(entry.text);
+      case EntryEffect::accept:
+        drawField(field, entry);
+        hideCursor();
+        return parseEntry(entry.text);
+      case EntryEffect::leave: hideCursor(); return std::nullopt;
       case EntryEffect::abandon:
         clearKeyboard();
+        drawField(field, entry);
+        // Where it fits on the row, which never scrolls the screen.
+        moveCursor(field.row, std::min(console.column,
+                                       screenColumns + 1 - static_cast<int>(breakMessage.size())));
         writeText(breakMessage);
         throw ProgramEnd{breakStatus};
     }
-  }
-}
-
-}  // namespace
-
-std::string promptForText(std::string_view prompt) {
-  for (;;) {
-    if (std::optional<std::string> field = parseEntry(enterLine(prompt))) return *std::move(field);
-    writeLine("");
-    writeLine(rejectedMessage);
   }
 }

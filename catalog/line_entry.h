@@ -5,7 +5,8 @@
 #include <string_view>
 
 // The one-line keyboard entry of the Find prompt: an editor of one line of up to 255 characters,
-// the parser of the accepted line, and promptForText, which runs both on the console.
+// the parser of the accepted line, and promptForText, which runs both in a field of the row the
+// prompt stands on.
 
 // The longest text an entry holds.
 inline constexpr std::size_t longestEntry = 255;
@@ -23,6 +24,7 @@ enum class EntryEffect {
   none,
   beep,     // the key is refused or ignored with a beep
   accept,   // Enter: the line is done
+  leave,    // Esc or Ctrl+U on an empty line: the entry ends without a text
   abandon,  // Ctrl+C: the entry, and the program, end at once
 };
 
@@ -36,13 +38,18 @@ struct EntryStep {
 EntryStep editLine(LineEntry entry, std::string_view key);
 
 // The one field of an accepted line: leading blanks skipped; a field in double quotes runs to the
-// next double quote or the line's end, and only blanks may follow the closing quote; any other
-// field runs to the line's end without its trailing blanks and holds no comma. nullopt for a line
-// that breaks these rules.
-std::optional<std::string> parseEntry(std::string_view line);
+// next double quote or the line's end, whatever follows the closing quote; any other field runs
+// to the line's end without its trailing blanks. Commas are text like any other.
+std::string parseEntry(std::string_view line);
 
-// Writes `prompt` at the cursor and lets the user edit one line after it, echoed in the colours
-// in force; returns the field parsed from it (possibly empty). A rejected line is answered with
-// "Redo from start" on a line of its own, and the prompt comes again below it. Leaves the cursor
-// hidden, after the line's characters where the user left it. Ctrl+C ends the program (130).
-std::string promptForText(std::string_view prompt);
+// Where the field shows the line from: the index of the line's character in the field's first
+// cell. `shownFrom` is where it showed it before the key; the field moves no further than it must
+// to keep the cursor in one of its `width` cells, and shows as much of the line as fits.
+std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_t width);
+
+// Writes `prompt` at the cursor and lets the user edit one line in the field from there to the
+// end of the row, echoed in the colours in force; a line longer than the field scrolls sideways
+// in it, and nothing else on the screen moves. Returns the field parsed from the line (possibly
+// empty), or nothing when Esc or Ctrl+U left an empty line. Leaves the cursor hidden, in the
+// field. Ctrl+C ends the program (130).
+std::optional<std::string> promptForText(std::string_view prompt);

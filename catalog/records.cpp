@@ -21,11 +21,16 @@ void storeRecordLine(int lineNumber, std::string&& line) {
     default:
       if (lineNumber >= 4 && lineNumber <= 11)
         currentRecord.descriptionLines[lineNumber - 4] = std::move(line);
+      else
+        recordHasMoreLines = true;
       break;
   }
 }
 
-void clearRecord() { currentRecord = CatalogRecord{}; }
+void clearRecord() {
+  currentRecord = CatalogRecord{};
+  recordHasMoreLines = false;
+}
 
 void readRecord() {
   int lineNumber = 1;

@@ -14,6 +14,8 @@ struct CatalogRecord {
 
 // The record the user sees; overwritten in place by every read.
 inline CatalogRecord currentRecord;
+// True when the record read into currentRecord had lines past the eleventh; clearRecord resets it.
+inline bool recordHasMoreLines = false;
 // The position right after line 1 of the record read last; 0 before any.
 inline int64_t recordPosition = 0;
 // The byte where the reading of the current record began (after the wrap to byte 1 when it
@@ -64,10 +66,11 @@ constexpr char upperCase(char c) {
 bool isMarkerLine(std::string_view line);
 
 // Stores the line with the given number (from 1) of the record being read into currentRecord:
-// line 1 also takes recordPosition from the file position behind it; lines past 11 are dropped.
+// line 1 also takes recordPosition from the file position behind it; lines past 11 are dropped,
+// and only noted in recordHasMoreLines.
 void storeRecordLine(int lineNumber, std::string&& line);
 
-// Empties the eleven fields of currentRecord.
+// Empties the eleven fields of currentRecord and clears recordHasMoreLines.
 void clearRecord();
 
 // Reads the next record from the file position into currentRecord, starting again at byte 1

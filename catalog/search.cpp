@@ -24,11 +24,10 @@ constexpr int blinkingLightGrey = 23;
 void findRecord() {
   clearStatusLine();
   moveCursor(25, 5);
-  searchText = promptForText(findPrompt);
-  if (searchText.empty()) {
-    showRecord();  // a rejected or wrapped entry may have moved the form
-    return;
-  }
+  std::optional<std::string> entered = promptForText(findPrompt);
+  if (!entered) return;  // left with Esc: the last search text stays
+  searchText = *std::move(entered);
+  if (searchText.empty()) return;
   clearRecord();
   searchForward();
 }

@@ -10,7 +10,7 @@ inline constexpr std::string_view findPrompt = "Find \x10 ";
 static_assert(findPrompt.size() == 7);
 
 // F: asks for a search text on row 25 and searches forward for it. An empty entry searches
-// nothing and draws the form whole again with the record on screen.
+// nothing and empties searchText; leaving the prompt with Esc searches nothing and keeps it.
 void findRecord();
 // N: searches forward again for searchText, or asks first when there is none.
 void findNextRecord();

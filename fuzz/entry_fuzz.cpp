@@ -2,7 +2,8 @@
 // 0 and the byte after it make a key of code 0 and a scan code, every other byte is a key of one
 // character. The editor must keep the cursor on the line and the line within its limit, the
 // parser must give a field the line can hold, and promptForText on the console must end as the
-// editor and parser say: with the first line that parses, at Ctrl+C, or when the keys run out.
+// editor and parser say: at Enter with the parsed field, at an Esc that leaves the field, at
+// Ctrl+C, or when the keys run out, with only row 25 written and the cursor in the field.
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -33,49 +34,40 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
-// A field the parser gives from `line`: never longer than the line, and without a comma or
-// outer blanks unless the line quotes it.
-void checkField(std::string_view line, const std::optional<std::string>& field) {
-  if (!field) return;
-  check(field->size() <= line.size());
+// A field the parser gives from `line`: a part of it, and without outer blanks unless the line
+// quotes it.
+void checkField(std::string_view line, const std::string& field) {
+  check(line.find(field) != std::string_view::npos);
   const std::size_t start = line.find_first_not_of(' ');
   if (start != std::string_view::npos && line[start] == '"') return;
-  check(field->find(',') == std::string::npos);
-  check(field->empty() || (field->front() != ' ' && field->back() != ' '));
-  check(parseEntry(*field) == field);
+  check(field.empty() || (field.front() != ' ' && field.back() != ' '));
+  check(parseEntry(field) == field);
 }
 
 // How promptForText must end for these keys.
 struct Outcome {
-  enum { returned, abandoned, keysRanOut } way = keysRanOut;
-  std::string field;      // when returned
-  std::string firstLine;  // the first entry's line as it was accepted or left
+  enum { returned, left, abandoned, keysRanOut } way = keysRanOut;
+  std::string field;  // when returned
 };
 
 Outcome editAll(const std::vector<std::string>& keys) {
   Outcome outcome;
   LineEntry entry;
-  bool first = true;
   for (const std::string& key : keys) {
     const EntryStep step = editLine(entry, key);
     entry = step.entry;
     check(entry.cursor <= entry.text.size());
     check(entry.text.size() <= longestEntry);
-    if (first) outcome.firstLine = entry.text;
-    if (step.effect == EntryEffect::abandon) {
-      outcome.way = Outcome::abandoned;
-      return outcome;
+    switch (step.effect) {
+      case EntryEffect::abandon: outcome.way = Outcome::abandoned; return outcome;
+      case EntryEffect::leave: outcome.way = Outcome::left; return outcome;
+      case EntryEffect::accept:
+        outcome.way = Outcome::returned;
+        outcome.field = parseEntry(entry.text);
+        checkField(entry.text, outcome.field);
+        return outcome;
+      default: break;
     }
-    if (step.effect != EntryEffect::accept) continue;
-    const std::optional<std::string> field = parseEntry(entry.text);
-    checkField(entry.text, field);
-    if (field) {
-      outcome.way = Outcome::returned;
-      outcome.field = *field;
-      return outcome;
-    }
-    entry = LineEntry{};
-    first = false;
   }
   return outcome;
 }
@@ -88,20 +80,18 @@ void checkPrompt(const std::vector<std::string>& keys, const Outcome& expected) 
   moveCursor(25, 5);
   for (const std::string& key : keys) console.keys.push_back(key);
   try {
-    const std::string field = promptForText(findPrompt);
-    check(expected.way == Outcome::returned && field == expected.field);
+    const std::optional<std::string> field = promptForText(findPrompt);
+    check(field ? expected.way == Outcome::returned && *field == expected.field
+                : expected.way == Outcome::left);
     check(!console.cursorVisible);
-    // Row 25 holds the prompt and the first 69 characters of the first line; nothing scrolls it.
-    std::string row = std::string(findPrompt) + expected.firstLine.substr(0, 69);
-    row.resize(76, ' ');
-    check(rowText(25).substr(4) == row);
+    check(rowText(25).substr(4, findPrompt.size()) == findPrompt);
   } catch (const ProgramEnd& end) {
     check(expected.way == Outcome::abandoned && end.status == 130);
   } catch (const InputClosed&) {
     check(expected.way == Outcome::keysRanOut);
+    check(console.row == 25 && console.column >= 12 && console.column <= screenColumns);
   }
-  check(console.row >= 1 && console.row <= screenRows);
-  check(console.column >= 1 && console.column <= screenColumns + 1);
+  for (int row = 1; row < screenRows; ++row) check(rowText(row) == std::string(80, ' '));
 }
 
 }  // namespace

@@ -17,6 +17,32 @@ const std::string& fieldValue(std::size_t i) {
   }
 }
 
+// How many bytes of `value`, written from `column`, end by `lastColumn`; a Tab takes the cells up
+// to the next tab stop, as writeValue moves it.
+std::size_t bytesEndingBy(std::string_view value, int column, int lastColumn) {
+  std::size_t count = 0;
+  for (int next = column; count < value.size(); ++count) {
+    const int after = value[count] == '\t' ? (next - 1) / 8 * 8 + 9 : next + 1;
+    if (after - 1 > lastColumn) break;
+    next = after;
+  }
+  return count;
+}
+
+// Writes a value at the start of its area, cut at column 79 when it does not end by column 80;
+// true when it was cut.
+bool writeFieldValue(std::string_view value, int row, int column) {
+  moveCursor(row, column);
+  if (bytesEndingBy(value, column, screenColumns) == value.size()) {
+    writeValue(value);
+    return false;
+  }
+  writeValue(value.substr(0, bytesEndingBy(value, column, screenColumns - 1)));
+  moveCursor(row, screenColumns);
+  writeGlyphs(std::string_view(&cutValueMark, 1));
+  return true;
+}
+
 }  // namespace
 
 void drawCatalogForm() {
@@ -39,20 +65,23 @@ void showRecord() {
   clearTextArea();
   drawCatalogForm();
   blankFields();
-  for (std::size_t i = 0; i < fieldAreas.size(); ++i) {
-    moveCursor(fieldAreas[i].row, fieldAreas[i].column);
-    writeValue(fieldValue(i));
-    writeLine({});
+  bool cut = false;
+  for (std::size_t i = 0; i < fieldAreas.size(); ++i)
+    cut |= writeFieldValue(fieldValue(i), fieldAreas[i].row, fieldAreas[i].column);
+  if (cut || recordHasMoreLines) {
+    moveCursor(moreOfRecordRow, moreOfRecordColumn);
+    writeGlyphs(moreOfRecordHint);
   }
 }
 
 void clearStatusLine() {
-  moveCursor(25, 5);
-  writeText(std::string(70, ' '));
+  moveCursor(screenRows, 1);
+  writeText(std::string(screenColumns, ' '));
 }
 
 void drawMenuLine() {
-  moveCursor(25, 5);
+  clearStatusLine();
+  moveCursor(screenRows, 5);
   for (const MenuPiece& piece : menuPieces) {
     setColors(piece.foreground, 1);
     writeText(piece.text);

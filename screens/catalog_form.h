@@ -66,6 +66,17 @@ inline constexpr std::array<FieldArea, 11> fieldAreas = {{
     {21, 7, 66},
 }};
 
+// Shown in column 80 after a value cut at column 79 (code page 437 175).
+inline constexpr char cutValueMark = '\xaf';
+
+// On row 12 from column 19 when the form cannot show the whole record: it has lines past the
+// eleventh, or a value was cut.
+inline constexpr std::string_view moreOfRecordHint =
+    "\xaf More than fits here: press V to see the whole record";
+static_assert(moreOfRecordHint.size() <= 76 - 19 + 1);
+inline constexpr int moreOfRecordRow = 12;
+inline constexpr int moreOfRecordColumn = 19;
+
 // One piece of the menu line and its foreground; all pieces are on blue.
 struct MenuPiece {
   std::string_view text;
@@ -92,10 +103,12 @@ void drawCatalogForm();
 // Overwrites the eleven field areas with spaces.
 void blankFields();
 // Draws rows 1 to 24 afresh in 7 on 1, the form with the fields of currentRecord in their areas,
-// each value whole and shown as glyphs (a long one runs on over the form). Rows 1 to 24 then
-// depend on the record alone; row 25 is not touched. Leaves 7 on 1 in force.
+// each value shown as glyphs from its area on: whole when it ends by column 80 (over the form to
+// its right), otherwise up to column 79 with cutValueMark in column 80; no value leaves its row.
+// Row 12 carries moreOfRecordHint when the record does not fit. Rows 1 to 24 then depend on the
+// record alone; row 25 is not touched. Leaves 7 on 1 in force.
 void showRecord();
-// Blanks row 25 from column 5 to column 74.
+// Blanks the whole of row 25, the status line.
 void clearStatusLine();
-// Writes the menu line on row 25; leaves 7 on 1 in force.
+// Writes the menu line on row 25, blank around it; leaves 7 on 1 in force.
 void drawMenuLine();

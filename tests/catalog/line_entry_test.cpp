@@ -10,7 +10,8 @@
 
 // Shown when an expectation fails.
 void PrintTo(const LineEntry& e, std::ostream* out) {
-  *out << testing::PrintToString(e.text) << " cursor " << e.cursor << (e.insertMode ? " insert" : "");
+  *out << testing::PrintToString(e.text) << " cursor " << e.cursor
+       << (e.insertMode ? " insert" : "");
 }
 void PrintTo(const EntryStep& step, std::ostream* out) {
   PrintTo(step.entry, out);
@@ -44,7 +45,8 @@ TEST(LineEditor, EachKeyOfTheTableChangesTheLineAsItShould) {
       {"a code page 437 character", entry("caf", 3), "\x82", entry("caf\x82", 4)},
       {"Ctrl+A types code 1", entry("", 0), "\x01", entry("\x01", 1)},
       {"Ctrl+Z types code 26", entry("", 0), "\x1A", entry("\x1A", 1)},
-      {"the 256th character is refused", entry(longest, 255), "y", entry(longest, 255), Effect::beep},
+      {"the 256th character is refused", entry(longest, 255), "y", entry(longest, 255),
+       Effect::beep},
       {"also in insert mode", entry(longest, 3, true), "y", entry(longest, 3, true), Effect::beep},
       {"overwriting a full line is fine", entry(longest, 3), "y",
        entry("xxxy" + longest.substr(4), 4)},
@@ -79,8 +81,14 @@ TEST(LineEditor, EachKeyOfTheTableChangesTheLineAsItShould) {
       {"Ctrl+Left inside a word", entry("one two", 5), scanKey(115), entry("one two", 4)},
       {"Ctrl+Left with no word before", entry("  one", 2), scanKey(115), entry("  one", 0)},
       {"Ctrl+B is Ctrl+Left", entry("one two", 7), "\x02", entry("one two", 4)},
-      {"an accented letter is no word character", entry("ab\x82" "cd", 5), "\x02",
-       entry("ab\x82" "cd", 3)},
+      {"an accented letter is no word character",
+       entry("ab\x82"
+             "cd",
+             5),
+       "\x02",
+       entry("ab\x82"
+             "cd",
+             3)},
       {"Ctrl+Right", entry("one, two", 1, true), scanKey(116), entry("one, two", 5)},
       {"Ctrl+Right with no word after", entry("one two", 4), scanKey(116), entry("one two", 7)},
       {"Ctrl+F is Ctrl+Right", entry("one 2nd", 0), "\x06", entry("one 2nd", 4)},
@@ -119,18 +127,18 @@ TEST(LineEditor, TypesTheControlCharactersThatAreText) {
 
 TEST(LineEditor, RefusesSomeKeysWithABeepAndIgnoresTheRestSilently) {
   const std::vector<std::string> beeping = {
-      scanKey(72),  scanKey(80),  scanKey(119), scanKey(118),  // Up Down Ctrl+Home Ctrl+PgDn
-      scanKey(16),  scanKey(25),  scanKey(30),  scanKey(38),   // Alt+Q Alt+P Alt+A Alt+L
-      scanKey(44),  scanKey(50),  scanKey(84),  scanKey(93),   // Alt+Z Alt+M Shift+F1 Shift+F10
-      scanKey(94),  scanKey(103), scanKey(104), scanKey(113),  // Ctrl+F1 Ctrl+F10 Alt+F1 Alt+F10
-      scanKey(135), scanKey(138), scanKey(140), scanKey(3),    // Shift+F11 Ctrl+F12 Alt+F12 Ctrl+2
-      "\x1e",       "\x07",       "\x0c",       "\x1f",        // Ctrl+6 Ctrl+G Ctrl+L Ctrl+minus
+      scanKey(72),    scanKey(80),  scanKey(119), scanKey(118),  // Up Down Ctrl+Home Ctrl+PgDn
+      scanKey(16),    scanKey(25),  scanKey(30),  scanKey(38),   // Alt+Q Alt+P Alt+A Alt+L
+      scanKey(44),    scanKey(50),  scanKey(84),  scanKey(93),   // Alt+Z Alt+M Shift+F1 Shift+F10
+      scanKey(94),    scanKey(103), scanKey(104), scanKey(113),  // Ctrl+F1 Ctrl+F10 Alt+F1 Alt+F10
+      scanKey(135),   scanKey(138), scanKey(140), scanKey(3),  // Shift+F11 Ctrl+F12 Alt+F12 Ctrl+2
+      "\x1e",         "\x07",       "\x0c",       "\x1f",      // Ctrl+6 Ctrl+G Ctrl+L Ctrl+minus
       keyWithoutCode,                                          // no code page 437 code
   };
   const std::vector<std::string> silent = {
-      "\x14",       scanKey(59),  scanKey(68),  scanKey(133),  // Ctrl+T F1 F10 F11
-      scanKey(134), scanKey(73),  scanKey(81),  scanKey(120),  // F12 PgUp PgDn Alt+1
-      scanKey(129), scanKey(132), scanKey(76),  scanKey(1),    // Alt+0 Ctrl+PgUp keypad 5 Alt+Esc
+      "\x14",       scanKey(59),  scanKey(68), scanKey(133),  // Ctrl+T F1 F10 F11
+      scanKey(134), scanKey(73),  scanKey(81), scanKey(120),  // F12 PgUp PgDn Alt+1
+      scanKey(129), scanKey(132), scanKey(76), scanKey(1),    // Alt+0 Ctrl+PgUp keypad 5 Alt+Esc
   };
   for (const bool insertMode : {false, true}) {
     const LineEntry before = entry("abc", 1, insertMode);
@@ -148,7 +156,7 @@ TEST(LineEditor, RefusesSomeKeysWithABeepAndIgnoresTheRestSilently) {
 TEST(LineParser, TakesOneFieldFromTheLine) {
   struct Case {
     std::string line;
-    std::optional<std::string> field;  // nullopt: rejected
+    std::string field;
   };
   const Case cases[] = {
       {"", ""},
@@ -162,17 +170,44 @@ TEST(LineParser, TakesOneFieldFromTheLine) {
       {"\" a, b \"", " a, b "},
       {"\"unclosed, to the end  ", "unclosed, to the end  "},
       {"  \"quoted\"   ", "quoted"},
-      {"a,b", std::nullopt},
-      {",", std::nullopt},
-      {"abc,  ", std::nullopt},
-      {"ab\"c,\"", std::nullopt},
-      {"\"abc\"x", std::nullopt},
-      {"\"abc\" ,", std::nullopt},
-      {"\"a\"\"b\"", std::nullopt},
+      {"Long exposure, tripod", "Long exposure, tripod"},
+      {",", ","},
+      {" abc,  ", "abc,"},
+      {"ab\"c,\"", "ab\"c,\""},
+      {"\"abc\"x", "abc"},
+      {"\"abc\" ,", "abc"},
+      {"\"a\"\"b\"", "a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(parseEntry(c.line), c.field);
+  }
+}
+
+TEST(EntryField, MovesSidewaysOnlyAsFarAsTheCursorNeeds) {
+  // A field of 5 cells; the place after the last character is a cell too.
+  struct Case {
+    const char* name;
+    std::size_t shownFrom;
+    std::string text;
+    std::size_t cursor;
+    std::size_t start;
+  };
+  const Case cases[] = {
+      {"an empty line", 0, "", 0, 0},
+      {"a line one short of the field fits with the cursor after it", 0, "abcd", 4, 0},
+      {"a line as wide as the field: the cursor after it needs one more", 0, "abcde", 5, 1},
+      {"typing on at the end keeps the cursor in the last cell", 1, "abcdefghij", 10, 6},
+      {"Home shows the start", 6, "abcdefghij", 0, 0},
+      {"moving inside the field moves nothing", 6, "abcdefghij", 7, 6},
+      {"Left past the first cell goes one place", 6, "abcdefghij", 5, 5},
+      {"Right past the last cell goes one place", 2, "abcdefghij", 7, 3},
+      {"deleting at the end pulls the line back into the field", 6, "abcdefg", 7, 3},
+      {"a line that fits again is shown from its start", 4, "abc", 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fieldStart(c.shownFrom, entry(c.text, c.cursor), 5), c.start);
   }
 }
 
@@ -230,28 +265,65 @@ TEST_F(PromptTest, ShowsTheCursorAtItsPlaceInTheShapeOfTheMode) {
   }
 }
 
-TEST_F(PromptTest, TextPastColumn80WrapsAndScrollsTheRowsAbove) {
-  // From column 12 of row 25: characters 1-69 fill row 25, the 70th takes a line end, which
-  // scrolls rows 1-24, and goes on at row 24; the 150th scrolls once more.
+TEST_F(PromptTest, ALongLineScrollsSidewaysInTheFieldAndNothingElseMoves) {
+  // From column 12 of row 25 the field has 69 cells.
   std::string text;
-  for (int i = 0; i < 150; ++i) text += static_cast<char>('A' + i % 26);
-  type(text.substr(0, 69));
-  EXPECT_THROW(promptForText("Find \x10 "), InputClosed);
-  EXPECT_EQ(rowText(25).substr(11), text.substr(0, 69));
-  EXPECT_EQ(rowText(1).substr(0, 6), "row 1 ") << "nothing scrolled yet";
-  EXPECT_EQ(console.column, 80) << "the cursor shows in column 80 meanwhile";
+  for (int i = 0; i < 100; ++i) text += static_cast<char>('A' + i % 26);
+  const std::vector<std::string> above = [] {
+    std::vector<std::string> rows;
+    for (int row = 1; row <= 24; ++row) rows.push_back(rowText(row));
+    return rows;
+  }();
+  const auto fieldShows = [](std::string_view part, int cursorColumn) {
+    EXPECT_EQ(rowText(25).substr(4, 7), "Find \x10 ");
+    EXPECT_EQ(rowText(25).substr(11), part);
+    EXPECT_EQ(console.row, 25);
+    EXPECT_EQ(console.column, cursorColumn);
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string shown;
+    int cursorColumn;
+  };
+  const Case cases[] = {
+      {"68 characters and the cursor after them", {}, text.substr(0, 68) + " ", 80},
+      {"the 69th takes the field one place on", {text.substr(68, 1)}, text.substr(1, 68) + " ", 80},
+      {"all 100: the last 68 and the cursor", {text.substr(68)}, text.substr(32, 68) + " ", 80},
+      {"Home shows the start", {text.substr(68), scanKey(71)}, text.substr(0, 69), 12},
+      {"End the end again",
+       {text.substr(68), scanKey(71), scanKey(79)},
+       text.substr(32, 68) + " ",
+       80},
+      {"Left from the first cell",
+       {text.substr(68), scanKey(71), scanKey(77), scanKey(75), scanKey(75)},
+       text.substr(0, 69),
+       12},
+      {"Backspace at the end pulls the text back",
+       {text.substr(68), "\b", "\b"},
+       text.substr(30, 68) + " ",
+       80},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    type(text.substr(0, 68));
+    for (const auto& key : c.keys) {
+      if (key.size() == 2 && key[0] == '\0')
+        console.keys.push_back(key);
+      else
+        type(key);
+    }
+    EXPECT_THROW(promptForText("Find \x10 "), InputClosed);
+    fieldShows(c.shown, c.cursorColumn);
+    for (int row = 1; row <= 24; ++row) EXPECT_EQ(rowText(row), above[row - 1]) << row;
+  }
 
   SetUp();
   type(text);
-  queueKeys({"\b", "\b", "\r"});
-  EXPECT_EQ(promptForText("Find \x10 "), text.substr(0, 148));
-  EXPECT_EQ(rowText(25).substr(11), text.substr(0, 69));
-  EXPECT_EQ(rowText(23), text.substr(69, 79) + " ") << "the 149th is blanked";
-  EXPECT_EQ(rowText(24).substr(0, 2), "  ") << "and the 150th";
-  EXPECT_EQ(rowText(1).substr(0, 6), "row 3 ");
-  EXPECT_EQ(rowText(22).substr(0, 7), "row 24 ");
-  EXPECT_EQ(console.row, 23);
-  EXPECT_EQ(console.column, 80);
+  queueKeys({scanKey(71), "\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), text) << "the whole line, wherever the field shows it";
+  EXPECT_FALSE(console.cursorVisible);
 }
 
 TEST_F(PromptTest, RefusedKeysBeepAndTheLineStopsAt255Characters) {
@@ -261,16 +333,19 @@ TEST_F(PromptTest, RefusedKeysBeepAndTheLineStopsAt255Characters) {
   EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}, {0, 0.0}}));
 }
 
-TEST_F(PromptTest, ARejectedLineIsAnsweredAndTheEntryBeginsAgain) {
-  type("a,b");
-  queueKeys({"\r"});
-  type("  ok  ");
-  queueKeys({"\r"});
-  EXPECT_EQ(promptForText("Find \x10 "), "ok");
-  EXPECT_EQ(rowText(23).substr(0, 16), "Redo from start ");
-  EXPECT_EQ(rowText(24).substr(0, 14), "Find \x10   ok   ");
-  EXPECT_EQ(rowText(25).substr(4, 11), "Find \x10 a,b ");
-  EXPECT_EQ(rowText(22).substr(0, 7), "row 24 ") << "two line ends scrolled the rows above";
+TEST_F(PromptTest, EscEmptiesTheFieldAndInAnEmptyFieldLeavesIt) {
+  type("abc");
+  queueKeys({"\x1b"});
+  EXPECT_THROW(promptForText("Find \x10 "), InputClosed);
+  EXPECT_EQ(rowText(25).substr(4, 10), "Find \x10    ");
+  EXPECT_EQ(console.column, 12);
+
+  SetUp();
+  type("abc");
+  queueKeys({"\x15", "\x1b", "x"});
+  EXPECT_EQ(promptForText("Find \x10 "), std::nullopt);
+  EXPECT_FALSE(console.cursorVisible);
+  EXPECT_EQ(console.keys, std::deque<std::string>{"x"}) << "the key after it waits";
 }
 
 }  // namespace

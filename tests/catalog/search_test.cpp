@@ -346,18 +346,17 @@ TEST_F(SearchTest, AFoundRecordWithFewerLinesLeavesTheOtherFieldsEmpty) {
   EXPECT_EQ(rowText(14).substr(6, 66), std::string(66, ' '));
 }
 
-TEST_F(SearchTest, ALongEntryStaysVisibleInColumns75To80AfterTheSearch) {
-  // The whole program: F, 69 characters up to column 80, Enter, a key for Not Found; the menu line
-  // is redrawn over the rest.
+TEST_F(SearchTest, AfterALongEntryTheStatusLineHoldsTheMenuAlone) {
+  // The whole program: F, 70 characters, more than the field after the prompt holds, Enter, a key
+  // for Not Found; nothing of the entry stays beside the menu line.
   directory.write("VELMAR.DAT", catalogOf({{"IMG01"}, {"IMG02"}}));
   console.keys.push_back("F");
-  const std::string entry = std::string(63, 'a') + "uvwxyz";
-  for (auto& key : typed(entry)) console.keys.push_back(key);
+  for (auto& key : typed(std::string(64, 'a') + "uvwxyz")) console.keys.push_back(key);
   queueKeys({"\r", " "});
   runProgram();
   EXPECT_EQ(console.sounds, notFoundTones);
-  EXPECT_EQ(rowText(25).substr(74, 6), "uvwxyz") << "characters 64 to 69";
-  EXPECT_EQ(rowText(25).substr(4, 12), "  Find Recor");
+  EXPECT_EQ(rowText(25),
+            "      Find Record...     Find Next Record     Print     About...     Quit       ");
   EXPECT_EQ(rowText(24), std::string(catalogFormRows[23].text()) + "   ") << "nothing scrolled";
 }
 
@@ -369,30 +368,41 @@ TEST_F(SearchTest, CtrlCAtThePromptWritesBreakAndEndsTheProgram) {
   EXPECT_EQ(rowText(25).substr(4, 16), "Find \x10 a*Break* ");
 }
 
-TEST_F(SearchTest, ARejectedEntryIsAskedForAgainTwoRowsHigher) {
-  start(catalogOf({{"IMG01"}, {"IMG02", "x,y"}}));
-  const std::string row3 = rowText(3);
-  queueEntry("x,y");
-  for (auto& key : typed("\"x,")) console.keys.push_back(key);
-  EXPECT_THROW(findRecord(), InputClosed);  // the keys run out while the second entry goes on
-  EXPECT_EQ(rowText(23).substr(0, 16), "Redo from start ");
-  EXPECT_EQ(rowText(24).substr(0, 11), "Find \x10 \"x, ");
-  EXPECT_EQ(rowText(1), row3) << "the form stays two rows up while the entry goes on";
+TEST_F(SearchTest, EscInAnEmptyFieldLeavesThePromptAndKeepsTheLastSearchText) {
+  start(catalogOf({{"IMG01"}, {"IMG02", "gull"}, {"IMG03", "gulls"}}));
+  find("gull");
+  ASSERT_EQ(currentRecord.imageName, "IMG02");
+  // Esc empties the field, a second Esc leaves it; Ctrl+U does the same.
+  for (const char* leave : {"\x1b", "\x15"}) {
+    SCOPED_TRACE(testing::PrintToString(std::string(leave)));
+    for (auto& key : typed("snow")) console.keys.push_back(key);
+    queueKeys({leave, leave});
+    const std::vector<Cell> before = textAreaCells();
+    findRecord();
+    EXPECT_TRUE(console.keys.empty());
+    EXPECT_EQ(searchText, "GULL");
+    EXPECT_EQ(currentRecord.imageName, "IMG02") << "nothing was searched";
+    EXPECT_TRUE(textAreaCells() == before);
+    EXPECT_FALSE(console.cursorVisible);
+  }
+  findNextRecord();
+  EXPECT_EQ(currentRecord.imageName, "IMG03") << "N goes on with the last search text";
 }
 
 TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
   struct Case {
     const char* name;
-    std::vector<std::string> entries;  // the last one is accepted
+    std::string entry;
     const char* shown;
   };
   const Case cases[] = {
-      {"found after a rejected entry", {"x,y", "\"x,y\""}, "IMG02"},
-      {"not found after a rejected entry: the first record", {"x,y", "nowhere"}, "IMG01"},
-      {"no search after a rejected entry: the current record", {"x,y", ""}, "IMG01"},
-      {"an entry past column 80 that finds nothing", {std::string(70, 'q')}, "IMG01"},
-      {"an entry past column 80 that finds the record",
-       {std::string(70, ' ') + "\"x,y\""},
+      {"a comma outside quotes is text", "x,y", "IMG02"},
+      {"a comma inside quotes likewise", "\"x,y\"", "IMG02"},
+      {"text after a closing quote is dropped", "\"x,y\" and more", "IMG02"},
+      {"not found: the first record", "nowhere", "IMG01"},
+      {"no search: the current record", "", "IMG01"},
+      {"an entry longer than the field that finds nothing", std::string(70, 'q'), "IMG01"},
+      {"an entry longer than the field that finds the record", std::string(70, ' ') + "\"x,y\"",
        "IMG02"},
   };
   const std::string bytes = catalogOf({{"IMG01"}, {"IMG02", "x,y"}});
@@ -400,8 +410,7 @@ TEST_F(SearchTest, OnceTheEntryEndsTheFormIsDrawnWholeWithTheRecordThen) {
     SCOPED_TRACE(c.name);
     resetProgramState();
     start(bytes);
-    for (const auto& entry : c.entries) queueEntry(entry);
-    console.keys.push_back(" ");  // for a Not Found message
+    queueEntry(c.entry, {" "});  // a key for a Not Found message
     findRecord();
     EXPECT_EQ(currentRecord.imageName, c.shown);
     const std::vector<Cell> shown = textAreaCells();

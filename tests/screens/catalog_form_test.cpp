@@ -41,14 +41,13 @@ TEST_F(CatalogFormTest, RowsAreLaidOutAsTheFormShowsThem) {
   for (const FieldArea& area : fieldAreas)
     EXPECT_EQ(catalogFormRows[area.row - 1].text().substr(area.column - 1, area.width),
               std::string(area.width, '_'));
-
 }
 
 TEST_F(CatalogFormTest, StartUpShowsTheFormTheFirstRecordAndTheMenu) {
   ScratchDirectory directory;
-  directory.write("VELMAR.DAT", catalogOf({{"IMG0001", "Harbour Lib", "Boats at dawn", "one",
-                                            "", "three"},
-                                           {"IMG0002"}}));
+  directory.write(
+      "VELMAR.DAT",
+      catalogOf({{"IMG0001", "Harbour Lib", "Boats at dawn", "one", "", "three"}, {"IMG0002"}}));
   EXPECT_EQ(runProgram(), 1);  // the queued keys ran out
 
   for (int row = 1; row <= 24; ++row) {
@@ -79,42 +78,87 @@ TEST_F(CatalogFormTest, StartUpShowsTheFormTheFirstRecordAndTheMenu) {
   EXPECT_FALSE(console.cursorVisible);
 }
 
-TEST_F(CatalogFormTest, LongValuesRunOnWhileShownAndTheNextRecordGetsTheWholeForm) {
-  drawCatalogForm();
-  currentRecord.imageName = std::string(38, 'I');  // reaches "DOWN = Last"
-  currentRecord.title = std::string(69, 'T');       // too long for row 10: starts on row 11
-  currentRecord.descriptionLines[0] = std::string(74, 'D');
-  showRecord();
-  EXPECT_EQ(rowText(6).substr(17, 40), std::string(38, 'I') + "OW");
-  EXPECT_EQ(rowText(10).substr(12, 50), std::string(50, ' '));
-  EXPECT_EQ(rowText(11).substr(0, 69), std::string(69, 'T'));
-  EXPECT_EQ(rowText(14).substr(6, 74), std::string(74, 'D')) << "over the box and the frame";
-
-  clearRecord();
-  currentRecord.imageName = "short";
-  showRecord();
-  EXPECT_EQ(rowText(6), with(blanked(formRowOnScreen(6), fieldAreas[0]), 18, "short"))
-      << "the key hint the long value covered is back";
-  EXPECT_EQ(rowText(11), formRowOnScreen(11));
-  EXPECT_EQ(rowText(14), blanked(formRowOnScreen(14), fieldAreas[3])) << "box side and frame";
-}
-
-TEST_F(CatalogFormTest, AValuePastRow24ScrollsTheFormAndTheNextRecordIsDrawnInPlace) {
-  drawCatalogForm();
-  // From row 22: three full rows, 60 characters on a scrolled row 24, and its line end.
-  currentRecord.descriptionLines[7] = std::string(300, 'x');
-  showRecord();
-  EXPECT_EQ(rowText(1).substr(8, 14), "VELMAR CATALOG") << "the form went up two rows";
-  EXPECT_EQ(rowText(22), std::string(80, 'x'));
-  EXPECT_EQ(rowText(24), std::string(80, ' '));
-
-  clearRecord();
-  showRecord();
+// Rows 1 to 24 of the form with an empty record, as text.
+std::vector<std::string> emptyFormRows() {
+  std::vector<std::string> rows;
   for (int row = 1; row <= 24; ++row) {
     std::string expected = formRowOnScreen(row);
     for (const FieldArea& area : fieldAreas)
       if (area.row == row) expected = blanked(expected, area);
-    EXPECT_EQ(cp437ToUtf8(rowText(row)), cp437ToUtf8(expected)) << "row " << row;
+    rows.push_back(expected);
+  }
+  return rows;
+}
+
+TEST_F(CatalogFormTest, AValueThatFitsTheRowIsWholeAndALongerOneIsCutWithAMarkInColumn80) {
+  const std::vector<std::string> empty = emptyFormRows();
+  std::string hinted = empty[11];
+  hinted.replace(18, moreOfRecordHint.size(), moreOfRecordHint);
+  struct Case {
+    const char* name;
+    std::size_t length;  // of a value of letters; a Tab first when `tab`
+    bool tab;
+    bool cut;
+  };
+  for (std::size_t field = 0; field < fieldAreas.size(); ++field) {
+    const FieldArea& area = fieldAreas[field];
+    const auto toColumn80 = static_cast<std::size_t>(81 - area.column);
+    // A Tab from the area's first column (18, 20, 13 or 7) takes up to 8 cells.
+    const auto tabCells = static_cast<std::size_t>((area.column - 1) / 8 * 8 + 9 - area.column);
+    const Case cases[] = {
+        {"as wide as the area", static_cast<std::size_t>(area.width), false, false},
+        {"up to column 80", toColumn80, false, false},
+        {"one past column 80", toColumn80 + 1, false, true},
+        {"10,000 characters", 10000, false, true},
+        {"a Tab and up to column 80", toColumn80 - tabCells + 1, true, false},
+        {"a Tab and one past column 80", toColumn80 - tabCells + 2, true, true},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(field) + ": " + c.name);
+      std::string value;
+      for (std::size_t i = 0; i < c.length; ++i) value += static_cast<char>('a' + i % 26);
+      if (c.tab) value[0] = '\t';
+      CatalogRecord record;
+      (field == 0   ? record.imageName
+       : field == 1 ? record.libraryName
+       : field == 2 ? record.title
+                    : record.descriptionLines[field - 3]) = value;
+      formOnBlankScreen(record);
+
+      std::string cells = c.tab ? std::string(tabCells, ' ') + value.substr(1) : value;
+      if (c.cut) cells = cells.substr(0, toColumn80 - 1) + "\xaf";
+      for (int row = 1; row <= 24; ++row) {
+        std::string expected = row == 12 && c.cut ? hinted : empty[row - 1];
+        if (row == area.row) expected = with(expected, area.column, cells);
+        EXPECT_EQ(cp437ToUtf8(rowText(row)), cp437ToUtf8(expected)) << "row " << row;
+      }
+    }
+  }
+}
+
+TEST_F(CatalogFormTest, Row12SaysWhenTheRecordHasMoreThanTheFormShows) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool hint;
+  };
+  const Case cases[] = {
+      {"eleven lines", catalogOf({{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}}),
+       false},
+      {"a twelfth line, empty",
+       catalogOf({{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", ""}}), true},
+      {"a long value", catalogOf({{"1", std::string(70, 'L')}}), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory directory;
+    directory.write("VELMAR.DAT", c.bytes);
+    resetProgramState();
+    EXPECT_EQ(runProgram(), 1);  // the queued keys ran out
+    const std::string hint = rowText(12).substr(18, moreOfRecordHint.size());
+    EXPECT_EQ(hint,
+              c.hint ? std::string(moreOfRecordHint) : std::string(moreOfRecordHint.size(), ' '));
+    EXPECT_EQ(cellAt(12, 19), (Cell{cellAt(12, 19).character, 7, 1, false}));
   }
 }
 
@@ -167,13 +211,16 @@ TEST_F(CatalogFormTest, ControlBytesInValuesShowAsGlyphsAndTabStillMoves) {
   EXPECT_TRUE(console.sounds.empty());
 }
 
-TEST_F(CatalogFormTest, StatusLineClearingLeavesTheOuterColumns) {
+TEST_F(CatalogFormTest, TheStatusLineIsClearedAndTheMenuDrawnOnTheWholeRow) {
   moveCursor(25, 1);
   writeText(std::string(80, 'x'));
   clearStatusLine();
-  EXPECT_EQ(rowText(25), "xxxx" + std::string(70, ' ') + "xxxxxx");
+  EXPECT_EQ(rowText(25), std::string(80, ' '));
+  moveCursor(25, 1);
+  writeText(std::string(80, 'x'));
   drawMenuLine();
-  EXPECT_EQ(rowText(25).substr(72, 8), "t xxxxxx") << "the menu ends in column 73";
+  EXPECT_EQ(rowText(25),
+            "      Find Record...     Find Next Record     Print     About...     Quit       ");
   EXPECT_EQ(console.foreground, 7);
   EXPECT_EQ(console.background, 1);
 }

@@ -1,0 +1,69 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The view of the whole record: every line of the current record, from its image name to the line
+// before its marker line, each under its label and wrapped at 80 columns, on rows 1 to 24, with
+// its keys on row 25. It reads the record from the data file as the user scrolls, so a record of
+// any length opens as fast as a short one.
+
+// Rows of record text on one screen.
+inline constexpr int viewRows = 24;
+// How far one wheel step scrolls.
+inline constexpr int wheelRows = 3;
+
+// One row of the view: up to 80 cells as code page 437 glyphs, the first labelCells of them the
+// line's label.
+struct ViewRow {
+  std::string cells;
+  std::size_t labelCells = 0;
+  bool operator==(const ViewRow&) const = default;
+};
+
+// The label of the record's line `lineNumber` (from 1): the field it fills on the form, or
+// "Line 12" and on for the lines the form has no place for.
+std::string viewLabel(int64_t lineNumber);
+
+// The rows of one line of the record: "label: " and the value, 80 cells to a row, every byte as
+// its glyph but Tab, which takes the cells to the next multiple of 8 on its row. Never empty.
+std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view value);
+
+// A place in the view: the row `row` (from 0) of the record's line `line` (from 0).
+struct ViewPlace {
+  int64_t line = 0;
+  std::size_t row = 0;
+  bool operator==(const ViewPlace&) const = default;
+};
+
+// One piece of the key line on row 25 and its foreground; all pieces are on blue.
+struct ViewKeyPiece {
+  std::string_view text;
+  int foreground;
+};
+
+// The key line, written from row 25, column 5; its first two pieces are the closing hint.
+inline constexpr std::array<ViewKeyPiece, 6> viewKeyPieces = {{
+    {"  Esc", 15},
+    {" Back to the form", 7},
+    {"     \x18\x19 PgUp PgDn Home End", 15},
+    {" Scroll", 7},
+    {"     P", 15},
+    {"rint", 7},
+}};
+// Where a left click on the closing hint, "Esc Back to the form", takes the view back to the form.
+inline constexpr int closingHintFirstColumn = 7;
+inline constexpr int closingHintLastColumn =
+    5 + static_cast<int>(viewKeyPieces[0].text.size() + viewKeyPieces[1].text.size()) - 1;
+// Row 25 from this column while the record goes on below the screen.
+inline constexpr std::string_view moreBelowMark = "\x19 More";
+inline constexpr int moreBelowColumn = 73;
+
+// V: the view of the current record, read from where its reading began (recordStart), until Esc,
+// V, Q or a click on the closing hint; then the form again with the same record. Beeps and does
+// nothing when there is no record to read. The data file's reading position is as before, also
+// when a read fails (the failure goes on to the error handler).
+void showRecordView();
