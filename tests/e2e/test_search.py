@@ -1,5 +1,5 @@
 """Find and Find Next end to end: the prompt on the status line, the search and its messages, a
-rejected entry, a typed accented letter and Ctrl+C at the prompt.
+comma in the text, a typed accented letter and Ctrl+C at the prompt.
 
 Run as: python3 test_search.py /path/to/velmar
 """
@@ -112,19 +112,17 @@ class SearchTest(unittest.TestCase):
                 session.wait_for_text(25, 5, MENU)
                 session.close()
 
-    def test_a_comma_outside_quotes_asks_again_below(self):
+    def test_a_comma_outside_quotes_is_part_of_the_text(self):
         session = self.started()
+        form = session.screen()[:24]
         self.find(session, "snow, ice")
-        # The line ends scroll the text area: the message on row 23, the prompt again on row 24.
-        session.wait_for_text(23, 1, "Redo from start ")
-        session.wait_for_text(24, 1, FIND_PROMPT)
-        self.wait_cursor(session, 24, 8)
-        self.assertEqual(session.text_at(25, 5, 16), FIND_PROMPT + "snow, ice")
-        self.assertEqual(session.text_at(4, 18, 9), "IMAGE-001", "the form moved up two rows")
-        self.assertNotIn(b"Searching", session.output(), "nothing is searched yet")
+        session.wait_for_text(25, 5, NOT_FOUND)
+        self.assertEqual(session.screen()[:24], form, "the form never moved")
+        self.assertNotIn(b"Redo from start", session.output())
+        session.send("x")
+        session.wait_for_text(25, 5, MENU)
 
-        session.send_text("snow")
-        session.send("Enter")
+        self.find(session, "mountains, in")
         session.wait_for_text(6, 18, "IMAGE-004")
         session.wait_for_text(25, 5, MENU)
 
