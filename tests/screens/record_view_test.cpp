@@ -215,10 +215,11 @@ TEST_F(RecordViewTest, WrappedLinesScrollRowByRow) {
 }
 
 TEST_F(RecordViewTest, OpensOnTheRecordOnTheFormHoweverItWasReached) {
-  const std::string bytes = catalogOf({{"IMG0001", "x"},
-                                       {"IMG0002", "x", "", "", "", "", "", "", "", "", "", "needle"},
-                                       {"IMG0003", "x"},
-                                       {"IMG0004", "y"}});
+  const std::string bytes =
+      catalogOf({{"IMG0001", "x"},
+                 {"IMG0002", "x", "", "", "", "", "", "", "", "", "", "needle"},
+                 {"IMG0003", "x"},
+                 {"IMG0004", "y"}});
   struct Case {
     const char* name;
     std::vector<std::string> keys;
