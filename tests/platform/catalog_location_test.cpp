@@ -10,9 +10,15 @@
 
 namespace {
 
-// One entry to lay out in a fresh current directory: a file, a directory (a name ending in /)
-// or a symbolic link that leads nowhere (a name beginning with @).
+// One entry to lay out in a fresh current directory: a file, a directory (a name ending in /),
+// a symbolic link that leads nowhere (a name beginning with @) or one that leads to a target
+// ("NAME->TARGET").
 void layOut(const ScratchDirectory& directory, const std::string& entry) {
+  if (const auto arrow = entry.find("->"); arrow != std::string::npos) {
+    std::filesystem::create_symlink(entry.substr(arrow + 2),
+                                    directory.path() / entry.substr(0, arrow));
+    return;
+  }
   const auto parent = (directory.path() / entry).parent_path();
   std::filesystem::create_directories(parent);
   if (entry.back() == '/') {
@@ -59,6 +65,18 @@ TEST(FindCatalog, LeadsToTheFileOrTheDirectorysCatalogInAnyCase) {
        "sub/Velmar.dat"},
       {"a named directory without a catalog", {"sub/other.dat"}, "sub", "sub/VELMAR.DAT"},
       {"the current directory named", {"velmar.dat"}, ".", "./velmar.dat"},
+      {"a named link to a directory leads into it",
+       {"photos/velmar.dat", "album->photos"},
+       "album",
+       "album/velmar.dat"},
+      {"a named link to a file stands for itself",
+       {"photos/VELMAR.DAT", "album.dat->photos/VELMAR.DAT"},
+       "album.dat",
+       "album.dat"},
+      {"a link here named VELMAR.DAT",
+       {"photos/other.dat", "VELMAR.DAT->photos/other.dat"},
+       {},
+       "VELMAR.DAT"},
       {"a directory with a leading dash, blanks, quotes and high bytes",
        {"-a b'\"\xff/velmar.dat"},
        "-a b'\"\xff",
@@ -69,6 +87,25 @@ TEST(FindCatalog, LeadsToTheFileOrTheDirectorysCatalogInAnyCase) {
     ScratchDirectory directory;
     for (const auto& entry : c.entries) layOut(directory, entry);
     EXPECT_EQ(findCatalog(c.named), c.path);
+  }
+}
+
+TEST(FindCatalog, ACatalogReachedThroughALinkIsBrowsedAsItsTarget) {
+  ScratchDirectory directory;
+  directory.write("VELMAR.DAT", catalogOf({{"IMG0001"}, {"IMG0002"}}));
+  std::filesystem::create_directory("photos");
+  directory.write("photos/velmar.dat", catalogOf({{"LINKED1"}, {"LINKED2"}}));
+  layOut(directory, "album->photos");
+  layOut(directory, "album.dat->photos/velmar.dat");
+  for (const char* named : {"album", "album.dat"}) {
+    SCOPED_TRACE(named);
+    resetProgramState();
+    catalogPath = findCatalog(std::string(named));
+    catalogNamed = true;
+    queueKeys({" "});
+    EXPECT_EQ(runProgram(), 1);  // the keys ran out
+    EXPECT_EQ(rowText(6).substr(17, 7), "LINKED2");
+    closeFile();
   }
 }
 
