@@ -82,7 +82,7 @@ static_assert(std::ranges::all_of(aboutCreditLines, [](std::string_view line) {
 inline constexpr std::array<std::string_view, 3> aboutHelpLines = {
     "MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
     "and ENTER keys can be used to browse forward through the records.",
-    "                                                                 ",
+    "A printout that fails says why on the status line. -h is --help. ",
 };
 static_assert(std::ranges::all_of(aboutHelpLines, [](std::string_view line) {
   return line.size() == aboutLineWidth;

@@ -16,7 +16,8 @@ BLUE, LIGHT_GREY, YELLOW, BRIGHT_WHITE = 1, 7, 14, 15
 
 PROMPT = "Press any key to continue..."
 MORE_INFO = ("MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
-             "and ENTER keys can be used to browse forward through the records.")
+             "and ENTER keys can be used to browse forward through the records.",
+             "A printout that fails says why on the status line. -h is --help. ")
 MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 
 
@@ -60,7 +61,7 @@ class AboutTest(unittest.TestCase):
         session.wait_for_text(19, 7, MORE_INFO[0])
         second = session.screen()
         self.assertEqual(second[19][6:71], MORE_INFO[1])
-        self.assertEqual(second[20][6:71], " " * 65, "nothing of the credit lines is left")
+        self.assertEqual(second[20][6:71], MORE_INFO[2], "nothing of the credit lines is left")
         self.assertEqual(second[:18], page[:18])
         self.assertEqual(second[21:], page[21:])
         self.assert_colours(session.cells(), 20, 7, 71, YELLOW)
