@@ -59,6 +59,30 @@ def printer_message(destination, reason):
     return destination + ": " + reason + MESSAGE_TAIL
 
 
+# The user and group a printout runs as where the test needs one that files can refuse.
+NOBODY = 65534
+
+
+def as_nobody(directory, command):
+    """`command` (the program first) run as the user nobody by setpriv, from a copy of the
+    program in `directory`, which it opens to every user."""
+    open_to_nobody(directory)
+    program = os.path.join(directory, "velmar-as-nobody")
+    shutil.copy(command[0], program)
+    os.chmod(program, 0o755)
+    return ["setpriv", "--reuid=%d" % NOBODY, "--regid=%d" % NOBODY, "--clear-groups",
+            program] + list(command[1:])
+
+
+def open_to_nobody(directory):
+    """Lets every user into `directory` and read its files, such as a session's catalog."""
+    os.chmod(directory, 0o755)
+    for name in os.listdir(directory):
+        path = os.path.join(directory, name)
+        if os.path.isfile(path):
+            os.chmod(path, 0o644)
+
+
 def cupsd_or_skip():
     """The cupsd executable, or a skipped test (one line) where it is not installed."""
     harness.require_tools("cupsd")

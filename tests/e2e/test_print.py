@@ -137,12 +137,11 @@ class NamedDeviceTest(unittest.TestCase):
                 self.addCleanup(shutil.rmtree, directory, True)
                 command = [PROGRAM, "--printer=" + name]
                 if unprivileged:  # root may write any file: run as the user nobody
-                    command = ["setpriv", "--reuid=65534", "--regid=65534",
-                               "--clear-groups"] + command
+                    command = spooler.as_nobody(directory, command)
                 launcher = harness.write_launcher(os.path.join(directory, "velmar"), command)
                 session = harness.Session(launcher, TWO_RECORDS)
                 self.addCleanup(session.close)
-                os.chmod(session.directory, 0o755)
+                spooler.open_to_nobody(session.directory)
                 path = os.path.join(session.directory, name)
                 if make is not None:
                     with open(path, "wb"):

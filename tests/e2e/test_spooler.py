@@ -249,7 +249,7 @@ class SpoolerTest(unittest.TestCase):
         if not self.spooler.has_pdf:
             self.skipTest("CUPS-PDF is not installed, or no private mount namespace is allowed "
                           "for its settings")
-        harness.require_tools("pdftoppm")
+        harness.require_tools("pdftoppm", "pdftotext")
         launcher = harness.write_launcher(os.path.join(self.directory, "velmar"),
                                           [PROGRAM, "--printer=pdf"])
         session = harness.started(self, launcher, harness.catalog(PAGES))
@@ -295,21 +295,16 @@ class SpoolerTest(unittest.TestCase):
             self.skipTest("needs root and a private mount namespace, to run the program as "
                           "another user with a /dev/lp0 of the test's own")
         harness.require_tools("setpriv")
-        # The program and its catalog where the user nobody may read them; /dev/lp0 leads to a
-        # file only root may write.
-        os.chmod(self.directory, 0o755)
-        program = os.path.join(self.directory, "velmar-program")
-        shutil.copy(PROGRAM, program)
-        os.chmod(program, 0o755)
+        # /dev/lp0 leads to a file only root may write.
         paper = os.path.join(self.directory, "paper")
         with open(paper, "wb"):
             pass
         os.chmod(paper, 0o644)
-        nobody = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
-        launcher = harness.printer_launcher(self.directory, nobody + [program], self.unshare)
+        launcher = harness.printer_launcher(
+            self.directory, spooler.as_nobody(self.directory, [PROGRAM]), self.unshare)
         session = harness.Session(launcher, harness.catalog(*RECORDS))
         self.addCleanup(session.close)
-        os.chmod(session.directory, 0o755)
+        spooler.open_to_nobody(session.directory)
         session.start()
         session.wait_for_text(6, 18, "IMAGE-001")
         self.print_and_expect(session, 0, RECORDS[0])
