@@ -176,6 +176,8 @@ TEST_F(SpoolerFailureTest, ASpoolerNamedByHostIsLookedUpAndOneThatRefusesIs68) {
 }
 
 TEST_F(SpoolerFailureTest, ALibraryThatCannotBeLoadedIs68ForEveryJobAndTheNextJobTriesAgain) {
+  // Without the headers no library is loaded: every job is 68, as above.
+  if (!spoolerBuiltIn()) GTEST_SKIP() << "built without the spooler's headers";
   struct Case {
     const char* name;
     const char* library;
