@@ -194,8 +194,7 @@ TEST_F(SpoolerFailureTest, ALibraryThatCannotBeLoadedIs68ForEveryJobAndTheNextJo
        errors::deviceUnavailable},
       {"a library without the spooler's functions", "libm.so.6", noQueue, false,
        errors::deviceUnavailable},
-      {"the real library after a failed load", missing, noQueue, true,
-       spoolerBuiltIn() ? errors::deviceIoError : errors::deviceUnavailable},
+      {"the real library after a failed load", missing, noQueue, true, errors::deviceIoError},
   };
   // Each case runs in a fresh process, where no printout has loaded the library yet.
   const std::string style = GTEST_FLAG_GET(death_test_style);
