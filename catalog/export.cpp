@@ -114,11 +114,15 @@ constexpr Spellings jsonInCsvSpellings = spellingsFor(Context::jsonStringInCsvFi
 
 // The longest spelling of any byte, which bounds the room a text takes.
 constexpr std::size_t longestSpelling = 6;
-static_assert(std::ranges::max(jsonStringSpellings, {}, &Spelling::length).length ==
-                  longestSpelling &&
-              std::ranges::max(jsonInCsvSpellings, {}, &Spelling::length).length ==
-                  longestSpelling &&
-              std::ranges::max(csvFieldSpellings, {}, &Spelling::length).length < longestSpelling);
+constexpr std::size_t longestIn(const Spellings& spellings) {
+  std::size_t longest = 0;
+  for (const Spelling& spelling : spellings)
+    longest = std::max<std::size_t>(longest, spelling.length);
+  return longest;
+}
+static_assert(longestIn(jsonStringSpellings) == longestSpelling &&
+              longestIn(jsonInCsvSpellings) == longestSpelling &&
+              longestIn(csvFieldSpellings) < longestSpelling);
 
 // ---- Eight bytes at a time ---------------------------------------------------------------------
 

@@ -74,9 +74,8 @@ inline constexpr std::array<std::string_view, 3> aboutCreditLines = {
     "here or where the command line names it. Arrows browse, F finds",
     "text, N finds it again, P prints. More: man velmar or the README.",
 };
-static_assert(std::ranges::all_of(aboutCreditLines, [](std::string_view line) {
-  return line.size() <= aboutLineWidth;
-}));
+static_assert(std::all_of(aboutCreditLines.begin(), aboutCreditLines.end(),
+                          [](std::string_view line) { return line.size() <= aboutLineWidth; }));
 
 // Page two. Each line fills the box's width, so nothing of the credit lines is left.
 inline constexpr std::array<std::string_view, 3> aboutHelpLines = {
@@ -84,9 +83,8 @@ inline constexpr std::array<std::string_view, 3> aboutHelpLines = {
     "and ENTER keys can be used to browse forward through the records.",
     "A printout that fails says why on the status line. -h is --help. ",
 };
-static_assert(std::ranges::all_of(aboutHelpLines, [](std::string_view line) {
-  return line.size() == aboutLineWidth;
-}));
+static_assert(std::all_of(aboutHelpLines.begin(), aboutHelpLines.end(),
+                          [](std::string_view line) { return line.size() == aboutLineWidth; }));
 
 // On row 25, columns 28 to 55, in bright white; the command loop writes it again for page two.
 inline constexpr std::string_view aboutPrompt = "Press any key to continue...";
