@@ -140,7 +140,7 @@ constexpr uint64_t controlByte(uint64_t word) {
   return (word - everyByte(0x20)) & ~word & highBits;
 }
 
-#if !VELMAR_SSE2
+#if !VELMAR_SSE2 && !VELMAR_NEON
 // Nonzero unless all eight bytes are printable ASCII other than quote and backslash, which every
 // context writes as they are.
 constexpr uint64_t notPlain(uint64_t word) {
@@ -177,6 +177,19 @@ bool needsQuotes(std::string_view text) {
       if (marked(p)) return true;
     return p < end && marked(end - 16);
   }
+#elif VELMAR_NEON
+  const auto marked = [](const char* from) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(from));
+    const uint8x16_t marks =
+        vorrq_u8(vcltq_u8(bytes, vdupq_n_u8(0x20)),
+                 vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('"')), vceqq_u8(bytes, vdupq_n_u8(','))));
+    return vmaxvq_u8(marks) != 0;
+  };
+  if (text.size() >= 16) {
+    for (; end - p >= 16; p += 16)
+      if (marked(p)) return true;
+    return p < end && marked(end - 16);
+  }
 #endif
   for (; end - p >= 8; p += 8) {
     const uint64_t word = loadWord(p);
@@ -189,7 +202,7 @@ bool needsQuotes(std::string_view text) {
 
 // Writes `text` at `out` in `spellings` and returns the end. `out` has room for
 // text.size() * longestSpelling bytes and eight more. Runs of plain bytes are copied as they are,
-// sixteen at a time where the processor has the vectors for it (every x86-64 has).
+// sixteen at a time where the processor has the vectors for it (every x86-64 and ARM64 has).
 char* spell(char* out, std::string_view text, const Spellings& spellings) {
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -227,6 +240,36 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
     const auto tail = static_cast<std::size_t>(end - p);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(end - 16));
     if ((specials(bytes) >> (16 - tail)) == 0) {
+      std::memcpy(out, p, tail);
+      return out + tail;
+    }
+  }
+#elif VELMAR_NEON
+  // Plain bytes are 0x20 to 0x7E but quote and backslash. Four mask bits per byte.
+  const auto specials = [](uint8x16_t bytes) {
+    const uint8x16_t marks =
+        vorrq_u8(vorrq_u8(vcltq_u8(bytes, vdupq_n_u8(0x20)), vcgeq_u8(bytes, vdupq_n_u8(0x7F))),
+                 vorrq_u8(vceqq_u8(bytes, vdupq_n_u8('"')), vceqq_u8(bytes, vdupq_n_u8('\\'))));
+    return nibbleMaskOf(marks);
+  };
+  while (end - p >= 16) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(p));
+    vst1q_u8(reinterpret_cast<uint8_t*>(out), bytes);
+    const uint64_t marks = specials(bytes);
+    if (marks == 0) {
+      p += 16;
+      out += 16;
+      continue;
+    }
+    const int plain = std::countr_zero(marks) / 4;
+    p += plain;
+    out += plain;
+    spellOne(*p++);
+  }
+  if (p < end && text.size() >= 16) {
+    const auto tail = static_cast<std::size_t>(end - p);
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(end - 16));
+    if ((specials(bytes) >> (4 * (16 - tail))) == 0) {
       std::memcpy(out, p, tail);
       return out + tail;
     }

@@ -187,7 +187,7 @@ void addText(std::string& line, const char* text, std::size_t count, bool& tooLo
 
 // The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
 // plain text in either line-end mode. Looks at sixteen bytes at a time where the processor has
-// the vectors for it (every x86-64 has).
+// the vectors for it (every x86-64 and ARM64 has).
 const char* findLineByte(const char* from, const char* end) {
 #if VELMAR_SSE2
   const __m128i carriageReturns = _mm_set1_epi8('\r');
@@ -201,6 +201,18 @@ const char* findLineByte(const char* from, const char* end) {
         _mm_or_si128(_mm_cmpeq_epi8(bytes, ends), _mm_cmpeq_epi8(bytes, zeros)));
     if (const int mask = _mm_movemask_epi8(marks))
       return from + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#elif VELMAR_NEON
+  const uint8x16_t carriageReturns = vdupq_n_u8('\r');
+  const uint8x16_t lineFeeds = vdupq_n_u8('\n');
+  const uint8x16_t ends = vdupq_n_u8(endOfData);
+  const uint8x16_t zeros = vdupq_n_u8(0);
+  for (; end - from >= 16; from += 16) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(from));
+    const uint8x16_t marks =
+        vorrq_u8(vorrq_u8(vceqq_u8(bytes, carriageReturns), vceqq_u8(bytes, lineFeeds)),
+                 vorrq_u8(vceqq_u8(bytes, ends), vceqq_u8(bytes, zeros)));
+    if (const uint64_t mask = nibbleMaskOf(marks)) return from + std::countr_zero(mask) / 4;
   }
 #endif
   for (; from < end; ++from)

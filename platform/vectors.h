@@ -17,8 +17,23 @@
 #define VELMAR_AVX2 0
 #endif
 
-#if !defined(VELMAR_NO_SIMD) && defined(__aarch64__) && defined(__ARM_NEON)
+// Little-endian only: the masks below read the lanes in memory order.
+#if !defined(VELMAR_NO_SIMD) && defined(__aarch64__) && defined(__ARM_NEON) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
 #define VELMAR_NEON 1
 #else
 #define VELMAR_NEON 0
+#endif
+
+#if VELMAR_NEON
+#include <arm_neon.h>
+
+#include <cstdint>
+
+// Four bits per byte of a compare's result (each byte all ones or all zeros), byte i at bits 4i to
+// 4i + 3: what SSE2's movemask gives, in one narrowing shift, for finding the first or the last
+// marked byte (countr_zero / 4).
+inline uint64_t nibbleMaskOf(uint8x16_t compared) {
+  return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(compared), 4)), 0);
+}
 #endif

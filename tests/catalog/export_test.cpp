@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -295,6 +296,87 @@ TEST_F(ExportTest, ANonBlockingOutputIsWaitedFor) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(received.size(), whole.size());
   EXPECT_TRUE(received == whole);
+}
+
+// The image names of an export of records that hold an image name alone, as written: the CSV
+// cell, or the JSON string with its quotes.
+std::vector<std::string> imageNamesIn(const std::string& out, ExportFormat format) {
+  const std::string_view before = format == ExportFormat::csv ? "," : "\"imageName\":";
+  const std::string_view after =
+      format == ExportFormat::csv ? ",,,,,,,,,,,[],true" : ",\"libraryName\":";
+  const std::string_view rowEnd = format == ExportFormat::csv ? "\r\n" : "\n";
+  std::vector<std::string> names;
+  std::size_t at = format == ExportFormat::csv ? csvHeader.size() : 0;
+  while (at < out.size()) {
+    const std::size_t end = out.find(rowEnd, at);
+    const std::string_view row(out.data() + at, end - at);
+    // In CSV the name follows the number and the position.
+    const std::size_t start =
+        format == ExportFormat::csv ? row.find(before, row.find(',') + 1) : row.find(before);
+    names.emplace_back(row.substr(start + before.size(), row.rfind(after) - start - before.size()));
+    at = end + rowEnd.size();
+  }
+  return names;
+}
+
+// A CSV cell without the quotes it may stand in, and whether it had them; a JSON string without
+// its quotes.
+std::string_view innerOf(std::string_view value, bool& quoted) {
+  quoted = value.size() >= 2 && value.front() == '"';
+  return quoted ? value.substr(1, value.size() - 2) : value;
+}
+
+// Random lines, plain text with more or fewer bytes of every other kind among it, at every length
+// around the sixteen bytes the vector loops take at a time, are written as their bytes one by one
+// are: the spellings joined, and a CSV cell in quotes when one of its bytes wants them.
+TEST_F(ExportTest, ALineIsWrittenAsItsBytesAreOneByOne) {
+  std::vector<char> bytes;  // every byte a line can hold: no line end, NUL or 0x1A
+  for (int code = 0; code < 256; ++code)
+    if (code != 0 && code != '\r' && code != '\n' && code != 0x1A)
+      bytes.push_back(static_cast<char>(code));
+  std::string alone;
+  for (const char byte : bytes) alone += std::string(1, byte) + "\r\n'PA\r\n";
+
+  std::mt19937 random(20);
+  const auto pick = [&](int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(random);
+  };
+  std::vector<std::string> lines;
+  for (int i = 0; i < 600; ++i) {
+    const int specialsIn100 = std::array{0, 2, 25, 100}[pick(0, 3)];
+    std::string line;
+    for (int length = pick(0, 70); length > 0; --length)
+      line += pick(1, 100) <= specialsIn100 ? bytes[pick(0, static_cast<int>(bytes.size()) - 1)]
+                                            : static_cast<char>(pick('a', 'z'));
+    if (!line.empty() && line[0] == '\'') line[0] = 'x';  // never a marker line
+    lines.push_back(line);
+  }
+  std::string catalog;
+  for (const std::string& line : lines) catalog += line + "\r\n'PA\r\n";
+
+  for (const ExportFormat format : {ExportFormat::csv, ExportFormat::jsonLines}) {
+    SCOPED_TRACE(format == ExportFormat::csv ? "csv" : "json lines");
+    const auto spellings = imageNamesIn(exported(alone, format).out, format);
+    const auto written = imageNamesIn(exported(catalog, format).out, format);
+    ASSERT_EQ(spellings.size(), bytes.size());
+    ASSERT_EQ(written.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      bool anyQuoted = false;
+      std::string joined;
+      for (const char byte : lines[i]) {
+        const auto at = std::find(bytes.begin(), bytes.end(), byte) - bytes.begin();
+        bool quoted;
+        joined += innerOf(spellings[static_cast<std::size_t>(at)], quoted);
+        anyQuoted = anyQuoted || quoted;
+      }
+      bool quoted;
+      const std::string_view inner = innerOf(written[i], quoted);
+      EXPECT_EQ(inner, joined) << "line " << i;
+      if (format == ExportFormat::csv) {
+        EXPECT_EQ(quoted, anyQuoted) << "line " << i;
+      }
+    }
+  }
 }
 
 }  // namespace
