@@ -219,6 +219,52 @@ BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const 
   return masks;
 }
 
+#elif VELMAR_NEON
+
+template <bool twoForms>
+BlockMasks blockMasks(const unsigned char* bytes, const Pattern& pattern, const LineEnds& ends) {
+  const uint8x16_t first = vdupq_n_u8(pattern.first.value);
+  const uint8x16_t firstFold = vdupq_n_u8(pattern.first.fold);
+  const uint8x16_t firstOther = vdupq_n_u8(pattern.first.other);
+  const uint8x16_t last = vdupq_n_u8(pattern.last.value);
+  const uint8x16_t lastFold = vdupq_n_u8(pattern.last.fold);
+  const uint8x16_t lastOther = vdupq_n_u8(pattern.last.other);
+  const uint8x16_t nul = vdupq_n_u8(0);
+  const uint8x16_t stop = vdupq_n_u8(static_cast<unsigned char>(endOfData));
+  const uint8x16_t lineEnd = vdupq_n_u8(ends.lineEnd);
+  const uint8x16_t breakFirst = vdupq_n_u8(ends.breakFirst);
+  const uint8x16_t breakSecond = vdupq_n_u8(ends.breakSecond);
+  // NEON has no movemask: each byte keeps its bit of the eight-byte group it is in, and pairwise
+  // additions gather the groups of the four parts into the bytes of one mask word.
+  constexpr uint8_t bitOf[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t bits = vld1q_u8(bitOf);
+  uint8x16_t events[blockWidth / 16];
+  uint8x16_t lineEnds[blockWidth / 16];
+  for (int part = 0; part < blockWidth / 16; ++part) {
+    const unsigned char* at = bytes + part * 16;
+    const uint8x16_t v = vld1q_u8(at);
+    const uint8x16_t w = vld1q_u8(at + pattern.length - 1);
+    const uint8x16_t next = vld1q_u8(at + 1);
+    uint8x16_t firstHit = vceqq_u8(vorrq_u8(v, firstFold), first);
+    uint8x16_t lastHit = vceqq_u8(vorrq_u8(w, lastFold), last);
+    if constexpr (twoForms) {
+      firstHit = vorrq_u8(firstHit, vceqq_u8(v, firstOther));
+      lastHit = vorrq_u8(lastHit, vceqq_u8(w, lastOther));
+    }
+    const uint8x16_t hit = vandq_u8(firstHit, lastHit);
+    const uint8x16_t lineBreak = vandq_u8(vceqq_u8(v, breakFirst), vceqq_u8(next, breakSecond));
+    const uint8x16_t special = vorrq_u8(vorrq_u8(vceqq_u8(v, nul), vceqq_u8(v, stop)), lineBreak);
+    events[part] = vandq_u8(vorrq_u8(hit, special), bits);
+    lineEnds[part] = vandq_u8(vceqq_u8(v, lineEnd), bits);
+  }
+  const uint8x16_t eventBytes =
+      vpaddq_u8(vpaddq_u8(events[0], events[1]), vpaddq_u8(events[2], events[3]));
+  const uint8x16_t lineEndBytes =
+      vpaddq_u8(vpaddq_u8(lineEnds[0], lineEnds[1]), vpaddq_u8(lineEnds[2], lineEnds[3]));
+  const uint64x2_t words = vreinterpretq_u64_u8(vpaddq_u8(eventBytes, lineEndBytes));
+  return {vgetq_lane_u64(words, 0), vgetq_lane_u64(words, 1)};
+}
+
 #else
 
 // Matches a byte as the vectors do.
