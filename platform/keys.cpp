@@ -225,7 +225,8 @@ struct Step {
   enum Kind { key, nothing, incomplete } kind;
   std::size_t length;      // bytes used (for key and nothing)
   std::string text;        // the key (for key)
-  KeyDecoderState rest{};  // what is still to come of a mouse report cut off here
+  KeyDecoderState rest{};  // what of the rest to drop: of a mouse report cut off here, or of a
+                           // cut-off sequence (incomplete) should it grow too long to keep
 };
 Step keyStep(std::size_t length, std::string text) { return {Step::key, length, std::move(text)}; }
 Step nothingStep(std::size_t length) { return {Step::nothing, length, {}}; }
@@ -233,6 +234,7 @@ Step maybeKey(std::size_t length, std::optional<std::string> text) {
   return text ? keyStep(length, std::move(*text)) : nothingStep(length);
 }
 const Step incompleteStep{Step::incomplete, 0, {}};
+Step incompleteWithRest(KeyDecoderState rest) { return {Step::incomplete, 0, {}, rest}; }
 
 // Where a control sequence whose parameters start at `start` ends: its parameter bytes, then
 // intermediate bytes, then the byte at `end`, which is its final byte or a byte that breaks it.
@@ -256,7 +258,12 @@ SequenceEnd findEnd(std::string_view bytes, std::size_t start) {
 // until the escape delay has passed.
 Step unfinished(std::size_t introducerEnd, std::size_t brokenAt, char introducer, bool timedOut,
                 bool cutOff) {
-  if (cutOff && !timedOut) return incompleteStep;
+  if (cutOff && !timedOut) {
+    KeyDecoderState rest;
+    rest.longRest = introducer == ']' || introducer == 'P' ? KeyDecoderState::Rest::controlString
+                                                           : KeyDecoderState::Rest::controlSequence;
+    return incompleteWithRest(rest);
+  }
   if (brokenAt == introducerEnd) return maybeKey(introducerEnd, altKey(introducer));
   return nothingStep(brokenAt);
 }
@@ -289,7 +296,7 @@ Step decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut) {
          ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';'))
     ++index;
   if (index == bytes.size()) {
-    if (!timedOut) return incompleteStep;
+    if (!timedOut) return incompleteWithRest({.sgrMouseLeft = true});
     Step step = nothingStep(index);
     step.rest.sgrMouseLeft = true;
     return step;
@@ -327,6 +334,37 @@ bool dropMouseRest(char byte, KeyDecoderState& state) {
   if ((byte >= '0' && byte <= '9') || byte == ';') return true;
   state.sgrMouseLeft = false;
   return byte == 'M' || byte == 'm';
+}
+
+// Drops the front of `bytes` that is the rest of a sequence too long to keep, and ends the rest
+// where the sequence ends. Returns how many bytes it dropped.
+std::size_t dropLongRest(std::string_view bytes, bool timedOut, KeyDecoderState& state) {
+  using enum KeyDecoderState::Rest;
+  std::size_t index = 0;
+  if (state.longRest == controlSequence) {
+    while (index < bytes.size() &&
+           (isParameterByte(bytes[index]) || isIntermediateByte(bytes[index])))
+      ++index;
+    if (index == bytes.size()) return index;
+    state.longRest = none;
+    return isFinalByte(bytes[index]) ? index + 1 : index;  // a byte that breaks it decodes anew
+  }
+  // A string, up to BEL or ST (ESC \); an ESC that does not start ST ends it early.
+  for (; index < bytes.size(); ++index) {
+    if (bytes[index] == '\a') {
+      state.longRest = none;
+      return index + 1;
+    }
+    if (bytes[index] != escape) continue;
+    if (index + 1 == bytes.size()) {
+      if (!timedOut) return index;  // it may be ST
+      state.longRest = none;
+      return index + 1;
+    }
+    state.longRest = none;
+    return bytes[index + 1] == '\\' ? index + 2 : index;
+  }
+  return index;
 }
 
 void addModifiers(Modifiers& modifiers, Modifiers extra) {
@@ -518,11 +556,27 @@ std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::s
       ++used;
       continue;
     }
+    if (state.longRest != KeyDecoderState::Rest::none) {
+      used += dropLongRest(bytes.substr(used), timedOut, state);
+      if (state.longRest != KeyDecoderState::Rest::none) break;  // all used, or ST may follow
+      continue;
+    }
     Step step = decodeAt(bytes.substr(used), timedOut);
-    if (step.kind == Step::incomplete) break;
+    if (step.kind == Step::incomplete) {
+      if (bytes.size() - used > longestKeptSequence) {
+        used = bytes.size();  // too long to be a key: dropped, and its rest as it comes
+        state = step.rest;
+      }
+      break;
+    }
     if (step.kind == Step::key) keys.push_back(std::move(step.text));
     used += step.length;
     if (step.rest.legacyMouseBytesLeft > 0 || step.rest.sgrMouseLeft) state = step.rest;
   }
+  if (timedOut) state.longRest = KeyDecoderState::Rest::none;  // nothing more came: it is over
   return used;
+}
+
+bool awaitingRest(const KeyDecoderState& state) {
+  return state.longRest != KeyDecoderState::Rest::none;
 }

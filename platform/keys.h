@@ -33,18 +33,32 @@ std::string mouseKey(MouseEvent event);
 // The event of a key made by mouseKey; nothing for every other key.
 std::optional<MouseEvent> mouseEventOf(std::string_view key);
 
-// What the decoder carries from one read to the next: the rest of a mouse report whose start
-// was cut off by the escape delay, dropped when it comes so that none of it is taken as typing.
+// The longest cut-off sequence the decoder keeps while it waits for the rest; every key's sequence
+// is shorter. One that grows longer is no key: what came is dropped, and so is its rest as it
+// comes, so that no flood of input is held.
+constexpr std::size_t longestKeptSequence = 64;
+
+// What the decoder carries from one read to the next: the rest of a sequence that is dropped when
+// it comes, so that none of it is taken as typing. A mouse report whose start was cut off by the
+// escape delay, or one grown too long, loses its rest whenever that comes; a control sequence or
+// string grown too long loses its rest up to its end, or until the escape delay passes.
 struct KeyDecoderState {
+  enum class Rest : uint8_t { none, controlSequence, controlString };
   int legacyMouseBytesLeft = 0;  // of `ESC [ M` and its three bytes
   bool sgrMouseLeft = false;     // of `ESC [ <` ... up to its final M or m
+  Rest longRest = Rest::none;    // of `ESC [` or `ESC O` to its final, `ESC ]` or `ESC P` to ST
 };
+
+// True while the rest of a too long control sequence or string is being dropped: the caller waits
+// for more as for a cut-off sequence, and a decode with `timedOut` ends it.
+bool awaitingRest(const KeyDecoderState& state);
 
 // Decodes the keys at the front of `bytes` and appends them to `keys`. Returns how many bytes were
 // used. A sequence cut off at the end stays unused so the caller can wait for the rest, unless
 // `timedOut` says nothing more came within the escape delay: then everything is used, and a lone
-// ESC becomes the Escape key. Bytes that make no key (unknown sequences, broken UTF-8) are used
-// without a key. Mouse reports become mouseKey keys with the terminal's positions.
+// ESC becomes the Escape key; one longer than longestKeptSequence is dropped at once. Bytes that
+// make no key (unknown sequences, broken UTF-8) are used without a key. Mouse reports become
+// mouseKey keys with the terminal's positions.
 std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys,
                        KeyDecoderState& state);
 

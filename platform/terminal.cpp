@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #if defined(__linux__)
@@ -40,6 +41,15 @@ constexpr int longestAnswerMilliseconds = 100;
 
 // Ends the program from the too-small notice.
 constexpr int breakStatus = 130;  // Ctrl+C, as a shell reports a program ended by SIGINT
+
+// How long a way out waits for the terminal to take its last bytes: one that reads nothing (a
+// stopped terminal, a full buffer) must not keep the program alive.
+constexpr int leavingWaitMilliseconds = 1000;
+
+// Keys typed ahead are held up to this many; while that many wait, more are dropped, as a PC's
+// keyboard buffer drops them when full. So a flood of input keeps memory flat, and a key typed
+// after it is not far behind.
+constexpr std::size_t heldKeysAtMost = 4096;
 
 // The Linux console's bell longest tone; longer lengths mean no tone there.
 constexpr int longestBellMilliseconds = 1999;
@@ -95,6 +105,35 @@ void writeToTerminal(const char* bytes, std::size_t length) {
 }
 void writeToTerminal(std::string_view bytes) { writeToTerminal(bytes.data(), bytes.size()); }
 
+// The monotonic clock in milliseconds; safe in a signal handler.
+long long clockMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Writes `bytes` to `descriptor` by `deadline` (clockMilliseconds) at the latest, a byte at a time
+// once poll says there is room, so no write can block on a terminal that stopped reading
+// (O_NONBLOCK is no way: the tty's open file is the shell's too). False when not all went out.
+// Safe in a signal handler.
+bool writeBefore(int descriptor, const char* bytes, std::size_t length, long long deadline) {
+  while (length > 0) {
+    pollfd output{descriptor, POLLOUT, 0};
+    const long long left = std::max(deadline - clockMilliseconds(), 0LL);
+    const int ready = ::poll(&output, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR && left > 0) continue;
+    if (ready <= 0 || !(output.revents & POLLOUT)) return false;
+    const ssize_t written = ::write(descriptor, bytes, 1);
+    if (written == 1) {
+      ++bytes;
+      --length;
+    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
+      return false;  // the terminal is gone
+    }
+  }
+  return true;
+}
+
 // Alternate screen, application keypad (keypad Enter as ESC O M), no autowrap (the last column of
 // a row can be written without moving the cursor on), and the mouse unless it is left to the
 // terminal.
@@ -103,10 +142,15 @@ void enterModes() {
   if (mouseReporting) writeToTerminal(mouseOnSequence);
 }
 
-void restoreModes() {
-  writeToTerminal(restoreSequence, restoreLength);
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &originalModes);
+// Puts the terminal's modes back, waiting for it until `deadline` at the most. The tty's settings
+// change at once rather than once the output has drained, which could wait on a terminal that
+// reads nothing. Safe in a signal handler.
+void restoreModes(long long deadline) {
+  writeBefore(STDOUT_FILENO, restoreSequence, restoreLength, deadline);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
 }
+
+long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
 
 void unblockSignal(int signalNumber) {
   sigset_t signals;
@@ -126,7 +170,7 @@ void installHandler(int signalNumber, void (*handler)(int)) {
 extern "C" void onEndingSignal(int signalNumber) {
   if (active) {
     active = 0;
-    restoreModes();
+    restoreModes(leavingDeadline());
   }
   installHandler(signalNumber, SIG_DFL);
   unblockSignal(signalNumber);
@@ -136,7 +180,7 @@ extern "C" void onEndingSignal(int signalNumber) {
 // SIGTSTP: put the terminal back and stop; on continuing, the program takes the terminal again.
 extern "C" void onSuspend(int) {
   const int savedErrno = errno;
-  if (active) restoreModes();
+  if (active) restoreModes(leavingDeadline());
   installHandler(SIGTSTP, SIG_DFL);
   unblockSignal(SIGTSTP);
   ::raise(SIGTSTP);
@@ -213,6 +257,10 @@ void serviceSignals() {
   if (!active) return;
   if (resumed) {
     resumed = 0;
+    // The SIGCONT of this resume may still be held back and come at the next wait: dropped, or
+    // the terminal would be taken and redrawn twice.
+    installHandler(SIGCONT, SIG_IGN);
+    installHandler(SIGCONT, onContinue);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
     enterModes();
     shown.valid = false;
@@ -289,10 +337,10 @@ int waitForRest() {
   }
 }
 
-// Hands the decoded keys to the console. Mouse keys get the screen's places; while the notice
-// shows they are dropped, since nothing they point at can be seen, and Q or Ctrl+C ends the
-// program there and then, whatever it was doing: a window too small to be enlarged can still be
-// left.
+// Hands the decoded keys to the console, up to heldKeysAtMost waiting. Mouse keys get the screen's
+// places; while the notice shows they are dropped, since nothing they point at can be seen, and Q
+// or Ctrl+C ends the program there and then, whatever it was doing: a window too small to be
+// enlarged can still be left.
 void queueKeys(std::vector<std::string>& keys) {
   serviceSignals();
   for (std::string& key : keys) {
@@ -304,6 +352,7 @@ void queueKeys(std::vector<std::string>& keys) {
       if (!screenFits(shown)) continue;
       key = mouseKey(placeOnScreen(*event, shown));
     }
+    if (console.keys.size() >= heldKeysAtMost) return;
     console.keys.push_back(std::move(key));
   }
 }
@@ -392,7 +441,7 @@ bool startTerminal() {
 void restoreTerminal() {
   if (!active) return;
   active = 0;
-  restoreModes();
+  restoreModes(leavingDeadline());
 }
 
 void presentScreen() {
@@ -421,20 +470,24 @@ bool receiveKeys() {
   }
   if (ready < 0 || !readInput()) return false;
 
-  std::vector<std::string> keys;
-  pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
-  while (!pendingInput.empty()) {
-    // A sequence is cut off: the rest comes at once, or it was a lone Escape.
-    const int more = waitForRest();
-    if (more > 0 && readInput()) {
-      pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
-      continue;
-    }
+  // Reads on while more has come already, or while the rest of a cut-off sequence comes within
+  // the escape delay; the keys are handed on after each read, so a flood of input is never held.
+  for (;;) {
+    std::vector<std::string> keys;
+    pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
+    queueKeys(keys);
+    const bool cutOff = !pendingInput.empty() || awaitingRest(decoderState);
+    const int more = cutOff ? waitForRest() : waitForInput(0);
+    if (more > 0 && readInput()) continue;
     if (more != 0) inputClosed = true;  // the keys that came are still handed on
-    pendingInput.erase(0, decodeKeys(pendingInput, true, keys, decoderState));
+    if (cutOff) {
+      // Nothing more came: it was a lone Escape, or what came is dropped.
+      keys.clear();
+      pendingInput.erase(0, decodeKeys(pendingInput, true, keys, decoderState));
+      queueKeys(keys);
+    }
+    return true;
   }
-  queueKeys(keys);
-  return true;
 }
 
 void soundBell() {
@@ -471,8 +524,17 @@ void pauseFor(int milliseconds) {
 }
 
 void endProgram(int status) {
-  presentScreen();  // what was written last, such as "*Break*", reaches the terminal first
-  restoreTerminal();
-  std::fputs(exitLine.c_str(), stderr);  // after the restore, so it stays on the normal screen
+  // What was written last, such as "*Break*", reaches the terminal first; the restore and the
+  // exit line after it, so the line stays on the normal screen. All within one wait, half of it
+  // kept for the restore.
+  const long long deadline = leavingDeadline();
+  if (active) {
+    serviceSignals();
+    const std::string frame = renderFrame(console, shown);
+    writeBefore(STDOUT_FILENO, frame.data(), frame.size(), deadline - leavingWaitMilliseconds / 2);
+    active = 0;
+    restoreModes(deadline);
+  }
+  writeBefore(STDERR_FILENO, exitLine.data(), exitLine.size(), deadline);
   std::exit(status);
 }

@@ -1,6 +1,8 @@
 """Runs the built program in a private tmux server and reads what it shows.
 
-Standard library only. A Session starts one program run in an 80x25 tmux window whose
+Standard library only. A PtyRun runs the program on a bare terminal of the test's own, for
+what tmux hides: the exact bytes and their timing, a terminal that stops reading, the program's
+memory. A Session starts one program run in an 80x25 tmux window whose
 current directory holds a given VELMAR.DAT (or none), and gives the tests:
   - keys: send("Right"), send_text("abc"), send_bytes(b"\\x1b[A");
   - the screen: row(n), text_at(row, column, length), cells() with the PC colours of each cell;
@@ -15,17 +17,23 @@ may lack (a spooler, a display server) calls require_tools() in setUpModule and 
 with one line where one is missing.
 """
 
+import fcntl
 import itertools
 import os
+import pty
 import re
+import select
 import shlex
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import textwrap
+import threading
 import time
 import unittest
 from dataclasses import dataclass
@@ -395,6 +403,135 @@ class Session:
                 return settings.read()
         except FileNotFoundError:
             return ""
+
+
+class PtyRun:
+    """One run of the program on a pseudo-terminal the test holds the other side of, with no
+    session or shell around it. The program's output is read by a thread of its own (kept in
+    `shown`) until stop_reading(); keys are written as bytes."""
+
+    def __init__(self, test, program, catalog, first_image="IMAGE-001", preexec_fn=None):
+        self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
+        test.addCleanup(shutil.rmtree, self.directory, True)
+        with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
+            data.write(catalog)
+        self.master, slave = pty.openpty()
+        self.set_size(WIDTH, HEIGHT)
+        self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.directory,
+                                        stdin=slave, stdout=slave, stderr=subprocess.PIPE,
+                                        start_new_session=True, preexec_fn=preexec_fn,
+                                        env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
+        test.addCleanup(self._close)
+        os.close(slave)
+        self.pid = self.process.pid
+        self._lock = threading.Lock()
+        self._shown = bytearray()
+        self._reading = True
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        if first_image is not None:
+            self.wait_for_output(first_image.encode())
+
+    def _read(self):
+        while self._reading:
+            if not select.select([self.master], [], [], 0.05)[0]:
+                continue
+            try:
+                data = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not data:
+                return
+            with self._lock:
+                self._shown += data
+
+    def _close(self):
+        self._reading = False
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+        self._reader.join(5)
+        self.process.stderr.close()
+
+    def shown(self):
+        """Every byte the program has written so far."""
+        with self._lock:
+            return bytes(self._shown)
+
+    def wait_for_output(self, text, after=0, timeout=5.0):
+        """Waits until `text` (bytes) stands in the output from byte `after` on."""
+        deadline = time.monotonic() + timeout
+        while text not in self.shown()[after:]:
+            if time.monotonic() > deadline or self.process.poll() is not None:
+                raise AssertionError("%r never came; the output ends %r"
+                                     % (text, self.shown()[-300:]))
+            time.sleep(0.01)
+
+    def settled(self, quiet=0.3, timeout=10.0):
+        """The output once nothing more has come for `quiet` seconds."""
+        deadline = time.monotonic() + timeout
+        last, since = len(self.shown()), time.monotonic()
+        while time.monotonic() < deadline:
+            time.sleep(0.02)
+            now = len(self.shown())
+            if now != last:
+                last, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                break
+        return self.shown()
+
+    def stop_reading(self):
+        """From now on nobody reads the terminal: once its buffer is full, the program's writes
+        wait."""
+        self._reading = False
+        self._reader.join(5)
+
+    def write(self, data):
+        """Types `data`, all of it, however long the program takes to read it."""
+        view = memoryview(data)
+        while view:
+            view = view[os.write(self.master, view[:65536]):]
+
+    def set_size(self, width, height):
+        fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
+
+    def resize(self, width, height):
+        """A new size and the signal a terminal sends with it (the program is no foreground job
+        of this terminal, so the kernel sends none)."""
+        self.set_size(width, height)
+        os.kill(self.pid, signal.SIGWINCH)
+
+    def status_field(self, name):
+        """A field of /proc/PID/status, such as VmHWM, as its text."""
+        with open("/proc/%d/status" % self.pid) as status:
+            for line in status:
+                if line.startswith(name + ":"):
+                    return line.split(":", 1)[1].strip()
+        raise AssertionError("no %s in /proc/%d/status" % (name, self.pid))
+
+    def peak_memory_kib(self):
+        return int(self.status_field("VmHWM").split()[0])
+
+    def bytes_written(self):
+        """How many bytes the program has written (its writes that ended), or None where the
+        kernel does not tell."""
+        try:
+            with open("/proc/%d/io" % self.pid) as io:
+                for line in io:
+                    if line.startswith("wchar:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return None
+
+    def wait(self, timeout):
+        """The exit status (negative: the signal), or None while it still runs after `timeout`
+        seconds."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
 
 
 # --- a printer device for the program --------------------------------------------------------

@@ -96,6 +96,37 @@ class SignalTest(unittest.TestCase):
                     self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
                     session.close()
 
+    def fill_terminal(self, run):
+        """Types x, which beeps, until the program's writes wait on the terminal, which reads
+        nothing: its one-byte writes fill the terminal's buffer to the last byte."""
+        os.set_blocking(run.master, False)  # its input may fill up too
+        last, still = None, 0
+        for step in range(1000):
+            try:
+                os.write(run.master, b"x" * 1024)
+            except BlockingIOError:
+                pass
+            time.sleep(0.02)
+            written = run.bytes_written()
+            if written is None and step >= 200:
+                return  # the kernel does not tell: more than any terminal's buffer went out
+            still = still + 1 if written == last else 0
+            last = written
+            if still >= 5:
+                return
+        self.fail("the program's writes never had to wait")
+
+    def test_ending_signals_end_the_program_while_the_terminal_reads_nothing(self):
+        # The restore is tried for a while, then the program dies of the signal all the same.
+        for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=signal_number.name):
+                run = harness.PtyRun(self, PROGRAM, THREE_RECORDS)
+                run.stop_reading()
+                self.fill_terminal(run)
+                run.process.send_signal(signal_number)
+                self.assertEqual(run.wait(timeout=2.0), -signal_number,
+                                 "still running 2 s after the signal")
+
     def test_closing_the_terminal_ends_the_program(self):
         # kill-pane closes the terminal: the program is hung up. SIGHUP to the pane's shell
         # ends the session's leader, which hangs up its foreground job.

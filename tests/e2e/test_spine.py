@@ -139,19 +139,31 @@ class SpineTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(), 128 + signal.SIGTERM)
         self.assert_restored(session)
 
-    def test_suspend_gives_the_terminal_back_and_resume_redraws(self):
-        session = self.started()
-        session.kill(signal.SIGTSTP)
-        self.assertEqual(session.wait_suspended(), session.stty_before())
-        self.assertEqual(session.pane(*harness.TERMINAL_MODES), harness.MODES_AT_REST)
-        session.resume()
-        session.wait_for_text(3, 9, "VELMAR CATALOG")
-        self.assertEqual(session.pane("alternate_on")["alternate_on"], "1")
-        session.send("Right")
-        session.wait_for_text(6, 18, "IMAGE-002")
-        session.send("q")
-        self.assertEqual(session.wait_exit(), 0)
-        self.assert_restored(session)
+    def test_suspend_gives_the_terminal_back_and_resume_redraws_once(self):
+        # Ctrl+Z stops the program from inside, SIGTSTP from outside: either way one resume takes
+        # the screen once and draws it once.
+        for way in ("Ctrl+Z", "SIGTSTP"):
+            with self.subTest(way=way):
+                session = self.started()
+                if way == "Ctrl+Z":
+                    session.send("C-z")
+                else:
+                    session.kill(signal.SIGTSTP)
+                self.assertEqual(session.wait_suspended(), session.stty_before())
+                self.assertEqual(session.pane(*harness.TERMINAL_MODES), harness.MODES_AT_REST)
+                before_resume = len(session.settled_output())
+                session.resume()
+                session.wait_for_text(3, 9, "VELMAR CATALOG")
+                self.assertEqual(session.pane("alternate_on")["alternate_on"], "1")
+                session.send("Right")
+                session.wait_for_text(6, 18, "IMAGE-002")
+                after_resume = session.settled_output()[before_resume:]
+                self.assertEqual(after_resume.count(b"\x1b[?1049h"), 1)
+                self.assertEqual(after_resume.count("VELMAR CATALOG".encode()), 1)
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
+                self.assert_restored(session)
+                session.close()
 
     def test_small_window_shows_a_notice_and_the_form_comes_back(self):
         session = self.started()

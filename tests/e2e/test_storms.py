@@ -1,5 +1,6 @@
-"""Storms end to end: thousands of random keys and raw byte sequences, and a window resized over
-and over. Afterwards the program is back at its form and quits as usual.
+"""Storms end to end: thousands of random keys and raw byte sequences, a window resized over
+and over, and floods of megabytes typed at once. Afterwards the program is back at its form and
+quits as usual; a flood leaves its memory small and a Q typed after it acts at once.
 
 Each storm is seeded; the seed is in every failure message, and VELMAR_STORM_SEED=<seed> runs
 that storm again.
@@ -178,6 +179,57 @@ def storm_key(rng):
     if kind < 0.55:
         return bytes(b for b in broken_sequence(rng) if b not in FORBIDDEN)
     return typed_key(rng)
+
+
+FLOOD_BYTES = 5 * 1024 * 1024
+
+# Memory the program may use whatever comes in, as its peak resident size.
+MEMORY_LIMIT_KIB = 8 * 1024
+
+# Sequences cut off by the next one: control sequences and mouse reports without their ends.
+CUT_OFF = b"\x1b[1;5\x1b[<0;12;\x1b[2\x1b[<64;1\x1b[<\x1b[<35;200;100\x1b[?1;2\x1bO1;"
+
+
+def flood(piece, introducer=b""):
+    return introducer + piece * ((FLOOD_BYTES - len(introducer)) // len(piece))
+
+
+# What floods in, and whether its keys beep (letters and Escapes do; parts of sequences are no
+# keys at all).
+FLOODS = [
+    ("Escape bytes", flood(b"\x1b"), True),
+    ("cut-off sequences", flood(CUT_OFF), False),
+    ("one endless control sequence", flood(b"1;", b"\x1b["), False),
+    ("one endless mouse report", flood(b"0;", b"\x1b[<"), False),
+    ("one endless string", flood(b"title ", b"\x1b]0;"), False),
+    ("letters", flood(b"x"), True),
+]
+
+
+class FloodTest(unittest.TestCase):
+    def test_a_flood_of_input_keeps_memory_small_and_a_q_after_it_acts_at_once(self):
+        for name, data, beeps in FLOODS:
+            with self.subTest(flood=name):
+                run = harness.PtyRun(self, PROGRAM, harness.catalog(
+                    ["IMAGE-001", "First library", "A harbour at dawn"]))
+                before = len(run.settled())
+                run.write(data)
+                started = time.monotonic()
+                output = run.settled(quiet=0.3, timeout=10.0)[before:]
+                self.assertLess(time.monotonic() - started, 5.0, "still busy with the flood")
+                self.assertEqual(b"\a" in output, beeps)
+                self.assertLess(run.peak_memory_kib(), MEMORY_LIMIT_KIB)
+                run.write(b"Q")
+                self.assertEqual(run.wait(timeout=1.0), 0, "Q did not end the program at once")
+
+    def test_keys_typed_ahead_all_act(self):
+        records = [["IMAGE-%04d" % number, "Library"] for number in range(1, 1201)]
+        session = harness.started(self, PROGRAM, harness.catalog(*records), "IMAGE-0001")
+        session.send_bytes(b"\x1b[C" * 1000)
+        session.wait_for_text(6, 18, "IMAGE-1001", timeout=20.0)
+        self.assertEqual(session.bells(), 0)
+        session.send("Q")
+        self.assertEqual(session.wait_exit(), 0)
 
 
 class StormTest(unittest.TestCase):

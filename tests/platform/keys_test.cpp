@@ -392,6 +392,44 @@ TEST(KeyDecoder, CutMouseReportsNeverBecomeTyping) {
   }
 }
 
+// A cut-off sequence that grows longer than any key's is not kept: what came is dropped, and so
+// is the rest as it comes, up to the sequence's end or until the escape delay passes. The keys
+// after it decode as usual.
+TEST(KeyDecoder, TooLongSequencesAreDroppedAsTheyCome) {
+  struct LongCase {
+    const char* introducer;
+    const char* filler;
+    const char* end;
+  };
+  const LongCase cases[] = {
+      {"\033[", "1;", "A"},     {"\033[?", "2;", "c"}, {"\033O", "1;", "P"},
+      {"\033\033[", "1;", "A"}, {"\033[<", "0;", "M"}, {"\033]0;", "title ", "\a"},
+      {"\033P", "q", "\033\\"},
+  };
+  for (const LongCase& c : cases) {
+    for (const bool timedOut : {false, true}) {
+      SCOPED_TRACE(testing::PrintToString(std::string(c.introducer)) +
+                   (timedOut ? " cut off by the delay" : " ended"));
+      KeyDecoderState state;
+      std::vector<std::string> keys;
+      std::string pending = c.introducer;
+      for (int piece = 0; piece < 1000; ++piece) {
+        for (int i = 0; i < 10; ++i) pending += c.filler;
+        pending.erase(0, decodeKeys(pending, false, keys, state));
+        ASSERT_LE(pending.size(), longestKeptSequence);
+      }
+      if (timedOut)
+        pending.erase(0, decodeKeys(pending, true, keys, state));
+      else
+        pending += c.end;
+      pending += "x";
+      EXPECT_EQ(decodeKeys(pending, false, keys, state), pending.size());
+      EXPECT_EQ(keys, std::vector<std::string>{"x"});
+      EXPECT_FALSE(awaitingRest(state));
+    }
+  }
+}
+
 TEST(KeyDecoder, SeveralKeysInOneRead) {
   expectKeys({{"ab\033[A\r\033OP\033q\xc3\xa9\033[6;5~\x7f",
                {"a", "b", scan(72), "\r", scan(59), scan(16), character(0x82), scan(118), "\b"}}});
