@@ -420,6 +420,7 @@ std::string_view nextLine() {
   std::string_view text;
   if (takeBufferedLine(text)) return text;
   readLineInto(line);
+  if (catalogFile.lineCut) throw RunError{errors::textTooLong, ErrorSource::dataFile};
   return line;
 }
 

@@ -31,7 +31,7 @@ constexpr std::size_t firstLookBack = 512;
 struct LineSplitter {
   bool lineFeedEnds = false;
   int64_t lineStart = 0;
-  std::string text;                    // NULs dropped; kept to textLimit + 1 bytes
+  std::string text;                    // NULs dropped; cut to textLimit bytes as readLine cuts it
   bool afterLineFeed = false;          // CR line ends: the last text byte is an LF
   bool endedAtCarriageReturn = false;  // CR line ends: the line ended at the byte before, and an
                                        // LF at the next byte goes with it
@@ -39,7 +39,7 @@ struct LineSplitter {
 };
 
 void addText(LineSplitter& split, char byte) {
-  if (split.text.size() <= textLimit) split.text += byte;
+  if (split.text.size() < textLimit) split.text += byte;
 }
 
 // Hands the line that ends before `next` to onLine(start, next, text) and starts the next line.

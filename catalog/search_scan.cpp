@@ -84,7 +84,8 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
 // the last record with a line 1 (a line 1 that is no marker line), found from the marker line
 // before it; or else the region's start, where the record state is the line by line scan's. From
 // there it reads line by line with scanLines, which stores the record found exactly as the
-// search does, or raises the same error at the same line, and after a stretch read line by line
+// search does, or raises the same error at the same line (lines over textLimit are cut there as
+// readLine cuts them), and after a stretch read line by line
 // it carries on over whole blocks from the next record boundary. A hit in a line that is no
 // marker line is not read at once: the search goes on over whole blocks for the marker line that
 // closes its record, since a hit after the last marker line of the file does not count.
@@ -101,7 +102,8 @@ constexpr std::size_t shortestLookAhead = longestBlockText + 128;
 // Zero bytes after the data held, for the vector loads and the compare of a text that reach past
 // the file's end.
 constexpr std::size_t padding = longestBlockText + 128;
-// A run of this many bytes from one line end to the next may hold a line over textLimit.
+// A run of this many bytes from one line end to the next may hold a line over textLimit, which
+// is searched as readLine cuts it.
 constexpr int64_t longestLineEndGap = static_cast<int64_t>(textLimit) + 1;
 
 constexpr int blockWidth = 64;  // bytes per mask word
@@ -550,9 +552,10 @@ Step readLineByLine(BlockScan& scan, int64_t stopAfter) {
 
 // Something at `offset` that the whole-block search cannot follow: the records around it are
 // read line by line, on to the first record boundary past it, or to the end of the record found
-// when a hit waits.
+// when a hit waits. (A hit that the line by line reading does not find, one that reaches into
+// the bytes cut off a line over textLimit, ends there too, and the search goes on after it.)
 Step cannotFollow(BlockScan& scan, int64_t offset) {
-  if (scan.hitPending) return readLineByLine(scan, farAway);
+  if (scan.hitPending) return readLineByLine(scan, offset);
   scan.readFrom = lastLine1Before(scan, offset, false);
   return readLineByLine(scan, offset);
 }
@@ -562,11 +565,11 @@ Step hitAt(BlockScan& scan, int64_t offset) {
   // The line that holds the hit begins after the last line end before it.
   const int64_t low = std::max(scan.regionStart, scan.bufferBase);
   const int64_t lineEnd = lastLineEndIn(scan, low, offset);
-  if (lineEnd == noPosition && low != scan.regionStart) return readLineByLine(scan, farAway);
+  if (lineEnd == noPosition && low != scan.regionStart) return readLineByLine(scan, offset);
   const int64_t lineStart =
       lineEnd == noPosition ? scan.regionStart : lineStartAfter(scan, lineEnd);
   // A hit in a marker line: that line closes the record found.
-  if (markerBytesAt(scan, lineStart)) return readLineByLine(scan, farAway);
+  if (markerBytesAt(scan, lineStart)) return readLineByLine(scan, offset);
   // Otherwise the record found ends at the next marker line, if one comes.
   scan.hitPending = true;
   return {Step::hitPending, offset + 1};
@@ -574,7 +577,7 @@ Step hitAt(BlockScan& scan, int64_t offset) {
 
 // A marker line may begin at `offset` while a hit waits.
 Step apostropheAt(BlockScan& scan, int64_t offset) {
-  if (markerLineAt(scan, offset)) return readLineByLine(scan, farAway);
+  if (markerLineAt(scan, offset)) return readLineByLine(scan, offset);
   return {Step::carryOn};
 }
 

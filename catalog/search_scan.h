@@ -13,7 +13,7 @@
 //  - not found: recordPosition is as after reading every line up to the end, and the file stands
 //    at the end of its readable data; the fields of currentRecord are left undefined, since the
 //    caller reads the first record anew.
-// A read that fails (a line over textLimit, say) raises its RunError with the record, its
+// A read that fails (an I/O error) raises its RunError with the record, its
 // position and the reading position as they are at that line.
 
 enum class ScanEnd { found, notFound };
@@ -41,8 +41,8 @@ inline ScanVectors scanVectors = ScanVectors::widest;
 
 // The same scan over large blocks: each block is searched whole for the text (letters folded
 // by upperCase) and for what the whole-block search cannot follow exactly (NUL, 0x1A, with CR line
-// ends a CR that is text, a line that may pass textLimit). Lines are looked at only there: the
-// record boundaries are found by looking back from it, and those records are read line by line.
-// Files with CR and with LF line ends alike. The sizes are a parameter so that tests can put
-// block ends everywhere.
+// ends a CR that is text, a line that may pass textLimit and is cut). Lines are looked at only
+// there: the record boundaries are found by looking back from it, and those records are read line
+// by line. Files with CR and with LF line ends alike. The sizes are a parameter so that tests can
+// put block ends everywhere.
 ScanEnd scanForText(std::string_view text, ScanSizes sizes = {}, int64_t lastRecord = noLastRecord);

@@ -168,18 +168,18 @@ bool atEnd() {
 namespace {
 
 // Adds one byte of text to `line`, or notes that the line is over textLimit.
-void addTextByte(std::string& line, char byte, bool& tooLong) {
+void addTextByte(std::string& line, char byte) {
   if (line.size() == textLimit)
-    tooLong = true;
+    catalogFile.lineCut = true;
   else
     line += byte;
 }
 
 // Adds `count` bytes of text to `line`, as far as textLimit allows.
-void addText(std::string& line, const char* text, std::size_t count, bool& tooLong) {
+void addText(std::string& line, const char* text, std::size_t count) {
   const std::size_t room = textLimit - line.size();
   if (count > room) {
-    tooLong = true;
+    catalogFile.lineCut = true;
     count = room;
   }
   line.append(text, count);
@@ -227,18 +227,18 @@ std::string_view plainTextAhead() {
   return {start, static_cast<std::size_t>(stop - start)};
 }
 
-void takeText(std::string& line, std::string_view text, bool& tooLong) {
-  addText(line, text.data(), text.size(), tooLong);
+void takeText(std::string& line, std::string_view text) {
+  addText(line, text.data(), text.size());
   catalogFile.bufferIndex += text.size();
 }
 
 // A line ends at a CR, which takes an LF right after it along. Any other LF is text, and so is a
 // CR that directly follows such an LF (NULs, which are dropped, do not count as bytes between).
-void readCarriageReturnLine(std::string& line, bool& tooLong) {
+void readCarriageReturnLine(std::string& line) {
   bool afterLineFeed = false;
   while (byteAvailable()) {
     if (const std::string_view text = plainTextAhead(); !text.empty()) {
-      takeText(line, text, tooLong);
+      takeText(line, text);
       afterLineFeed = false;
       continue;
     }
@@ -254,19 +254,19 @@ void readCarriageReturnLine(std::string& line, bool& tooLong) {
     }
     if (byte == '\0') continue;
     afterLineFeed = byte == '\n';
-    addTextByte(line, byte, tooLong);
+    addTextByte(line, byte);
   }
 }
 
 // A line ends at an LF, and a CR right before it goes with it (NULs between do not count). Any
 // other CR is text.
-void readLineFeedLine(std::string& line, bool& tooLong) {
+void readLineFeedLine(std::string& line) {
   bool carriageReturnHeld = false;
   while (byteAvailable()) {
     if (const std::string_view text = plainTextAhead(); !text.empty()) {
-      if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+      if (carriageReturnHeld) addTextByte(line, '\r');
       carriageReturnHeld = false;
-      takeText(line, text, tooLong);
+      takeText(line, text);
       continue;
     }
     const char byte = peekByte();
@@ -277,26 +277,25 @@ void readLineFeedLine(std::string& line, bool& tooLong) {
     ++catalogFile.bufferIndex;
     if (byte == '\n') return;
     if (byte == '\0') continue;
-    if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+    if (carriageReturnHeld) addTextByte(line, '\r');
     carriageReturnHeld = byte == '\r';
-    if (!carriageReturnHeld) addTextByte(line, byte, tooLong);
+    if (!carriageReturnHeld) addTextByte(line, byte);
   }
-  if (carriageReturnHeld) addTextByte(line, '\r', tooLong);
+  if (carriageReturnHeld) addTextByte(line, '\r');
 }
 
 }  // namespace
 
-// The end of the readable data ends the last line. A line over textLimit is read to its end and
-// then refused, so the reading position is behind it.
+// The end of the readable data ends the last line. A line over textLimit is read to its end, so
+// the reading position is behind it, and keeps its first textLimit bytes.
 void readLineInto(std::string& line) {
   if (atEnd()) raise(errors::readPastEnd);
   line.clear();
-  bool tooLong = false;
+  catalogFile.lineCut = false;
   if (catalogFile.lineFeedEnds)
-    readLineFeedLine(line, tooLong);
+    readLineFeedLine(line);
   else
-    readCarriageReturnLine(line, tooLong);
-  if (tooLong) raise(errors::textTooLong);
+    readCarriageReturnLine(line);
 }
 
 bool takeBufferedLine(std::string_view& text) {
@@ -319,6 +318,7 @@ bool takeBufferedLine(std::string_view& text) {
   }
   text = plain;
   catalogFile.bufferIndex = next;
+  catalogFile.lineCut = false;
   return true;
 }
 

@@ -10,7 +10,8 @@
 // Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.
 // Every failure is raised as a RunError.
 
-// The longest line the reader delivers; a longer one raises errors::textTooLong.
+// The longest line the reader delivers; a longer one is cut to its first textLimit bytes, for
+// every reader alike.
 constexpr std::size_t textLimit = 32767;
 
 // The byte that ends the readable data wherever it stands.
@@ -29,6 +30,7 @@ struct CatalogFile {
   bool smallRead = true;        // the first read after a seek is short: moves read little
   bool lineFeedEnds = false;    // LF ends a line, not CR: decided once at the opening
   bool heldToSize = false;      // reading ends at `size`, and a file found shorter is a change
+  bool lineCut = false;         // the line delivered last was longer than textLimit and cut
 };
 
 // How many bytes at the file's start decide its line end: an LF among them and no CR makes LF
@@ -51,8 +53,9 @@ void holdToOpeningSize();
 // True when no byte can be read any more: past the last byte, or in front of a 0x1A.
 bool atEnd();
 // The next line. CR ends it (with an LF after it), or in a file with LF line ends LF does (with a
-// CR before it); the other bytes are handled as described in catalog_file.cpp. Raises 62 when
-// called at the end.
+// CR before it); the other bytes are handled as described in catalog_file.cpp. A line longer than
+// textLimit is read to its end and delivered cut to textLimit bytes, with lineCut set. Raises 62
+// when called at the end.
 std::string readLine();
 // readLine into `line`, whose storage is used again: the same line, the same failures.
 void readLineInto(std::string& line);

@@ -219,17 +219,33 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
   }
 }
 
-TEST_F(ProgramTest, ALineOverTheTextLimitIsReportedAndNextGoesOn) {
+TEST_F(ProgramTest, ALineOverTheTextLimitIsCutAlikeForEveryMoveAndTheSearch) {
+  // The second record's line 1 runs on past the limit with TAIL, which only the fourth record
+  // holds within its lines.
+  const std::string cut(textLimit, 'x');
   const std::string bytes =
-      catalogOf({{"IMG0001"}, {std::string(textLimit + 1, 'x')}, {"IMG0003"}});
-  // The long line is refused and passed; the rest of its record is the marker line alone.
-  EXPECT_EQ(run(bytes, {" ", "k", " "}), keysRanOut);
-  EXPECT_EQ(console.sounds, errorTones);
-  EXPECT_EQ(shownImageName(), std::string(10, ' '));
-  EXPECT_EQ(run(bytes, {" "}), keysRanOut);
-  EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()), dataFileMessage);
-  EXPECT_EQ(run(bytes, {" ", "k", " ", " "}), keysRanOut);
-  EXPECT_EQ(shownImageName(), "IMG0003   ");
+      catalogOf({{"IMG0001"}, {cut + "TAIL", "lib"}, {"IMG0003"}, {"IMG0004", "a tail"}});
+  const std::string down = scanKey(80), left = scanKey(75);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string imageName;
+  };
+  const Case cases[] = {
+      {"next", {" "}, cut},
+      {"last, then previous twice", {down, left, left}, cut},
+      {"a search that finds the record by its second line", {"F", "l", "i", "b", "\r"}, cut},
+      {"a hit only in the bytes cut off does not count",
+       {"F", "t", "a", "i", "l", "\r"},
+       "IMG0004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(bytes, c.keys), keysRanOut);
+    EXPECT_EQ(currentRecord.imageName, c.imageName);
+    EXPECT_TRUE(console.sounds.empty()) << "no error, no message";
+    EXPECT_EQ(shownImageName().substr(0, 7), c.imageName.substr(0, 7));
+  }
 }
 
 }  // namespace

@@ -66,24 +66,24 @@ TEST_F(RecordsTest, RecordPositionIsTheByteBehindLineOne) {
 }
 
 TEST_F(RecordsTest, RecordStartIsWhereTheReadingBegan) {
-  // A marker-only record, a wrap to byte 1, and a line over the text limit, whose record is then
-  // the current one while the reading position stands behind the line.
+  // A marker-only record, a line over the text limit, which is cut and read past, and a wrap to
+  // byte 1.
   const std::string bytes =
       catalogOf({{"A", "lib"}, {}}) + "B\r\n" + std::string(40000, 'x') + "\r\nrest\r\n'PA\r\n";
   open(bytes);
   EXPECT_EQ(recordStart, 0);
   std::vector<int64_t> starts;
-  for (int i = 0; i < 5; ++i) {
-    try {
-      readRecord();
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.errorCode, errors::textTooLong);
-      EXPECT_EQ(tellPosition(), static_cast<int64_t>(bytes.find("rest")) + 1);
-    }
+  for (int i = 0; i < 4; ++i) {
+    clearRecord();
+    readRecord();
     starts.push_back(recordStart);
+    if (currentRecord.imageName == "B") {
+      EXPECT_EQ(currentRecord.libraryName, std::string(textLimit, 'x'));
+      EXPECT_EQ(currentRecord.title, "rest");
+    }
   }
   const auto at = [&](std::string_view text) { return static_cast<int64_t>(bytes.find(text)) + 1; };
-  EXPECT_EQ(starts, (std::vector<int64_t>{1, at("'PA\r\nB"), at("B\r\n"), at("rest"), 1}));
+  EXPECT_EQ(starts, (std::vector<int64_t>{1, at("'PA\r\nB"), at("B\r\n"), 1}));
 }
 
 TEST_F(RecordsTest, ReadsOnInTheWaysTheFileCanBeLaidOut) {

@@ -1,6 +1,8 @@
 #include "catalog/search.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -270,14 +272,19 @@ TEST_F(SearchTest, TheNotFoundMessageStandsOnRow25UntilTheKey) {
 }
 
 TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
-  // A line over the text limit stops the scan with an error, which leaves row 25 as it was then.
-  start(catalogOf({{"IMG01"}}) + std::string(40000, 'x') + "\r\n'PA\r\n");
+  // A read that fails stops the scan with an error, which leaves row 25 as it was then: the file
+  // is made a directory under the program, so the next read of it fails.
+  start(catalogOf({{"IMG01"}}) + std::string(10000, 'x') + "\r\n'PA\r\n");
+  const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directoryDescriptor, 0);
+  ::dup2(directoryDescriptor, catalogFile.descriptor);
+  ::close(directoryDescriptor);
   searchText = "needle";
   try {
     searchForward();
-    FAIL() << "the long line raises";
+    FAIL() << "the read raises";
   } catch (const RunError& error) {
-    EXPECT_EQ(error.errorCode, errors::textTooLong);
+    EXPECT_EQ(error.errorCode, errors::deviceIoError);
   }
   EXPECT_EQ(rowText(25).substr(4, 14), "Searching...  ");
   for (int column = 5; column <= 16; ++column)
@@ -620,13 +627,15 @@ const ScanVectors scanVectorKinds[] = {ScanVectors::widest, ScanVectors::narrow}
 TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   resetProgramState();
   ScratchDirectory directory;
-  int found = 0, notFound = 0, failed = 0, lineFeedFiles = 0;
+  int found = 0, notFound = 0, failed = 0, lineFeedFiles = 0, cutLineFiles = 0;
   for (uint32_t seed = 1; seed <= 400; ++seed) {
     CatalogMaker maker(seed);
     const RandomCatalog catalog = maker.make();
     directory.write("VELMAR.DAT", catalog.bytes);
     openForReading("VELMAR.DAT");
     lineFeedFiles += catalogFile.lineFeedEnds ? 1 : 0;
+    cutLineFiles += maker.longLines_ &&
+                    catalog.bytes.find(std::string(textLimit + 1, 'z')) != std::string::npos;
     std::vector<int64_t> starts = {1};
     // Record starts as Next reaches them, and a few positions anywhere, on an LF too.
     seekPosition(1);
@@ -673,19 +682,24 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
     }
     closeFile();
   }
-  // The catalogs reach every ending.
+  // The catalogs reach every ending, and many have lines cut.
   EXPECT_GT(found, 100);
   EXPECT_GT(notFound, 100);
-  EXPECT_GT(failed, 10);
+  EXPECT_EQ(failed, 0);
+  EXPECT_GT(cutLineFiles, 30);
   EXPECT_GT(lineFeedFiles, 100);
 }
 
-TEST(BlockScan, ALineOverTheTextLimitFailsWhereverItStandsBeforeTheHit) {
+TEST(BlockScan, ALineOverTheTextLimitIsSearchedAsItIsCutWhereverItStands) {
+  // The long line holds the text at `at` of the line as read: only a hit that ends within the
+  // first textLimit bytes counts, for the record the long line is in; otherwise a later record
+  // holds it.
   resetProgramState();
   ScratchDirectory directory;
   struct Place {
     const char* name;
-    std::size_t extra;  // bytes the place adds to the line
+    std::size_t extra;  // bytes the place puts in the line before the long run
+    const char* later;  // the image name of the later record that holds the text
     std::function<std::string(const std::string& line)> catalog;
   };
   const auto records = [](std::initializer_list<std::string> lines) {
@@ -694,34 +708,42 @@ TEST(BlockScan, ALineOverTheTextLimitFailsWhereverItStandsBeforeTheHit) {
     return bytes;
   };
   const Place places[] = {
-      {"two records before the hit", 0,
+      {"two records before the other hit", 0, "needle",
        [&](const std::string& line) {
          return records({"IMG1", line, "'PA", "IMG2", "'PA", "IMG3", "'PA", "needle", "'PA"});
        }},
-      {"in a marker line", 3,
+      {"in a marker line", 3, "IMG3",
        [&](const std::string& line) {
          return records({"IMG1", "'PA" + line, "IMG2", "'PA", "IMG3", "needle", "'PA"});
        }},
-      {"after the hit, in the same record", 0,
+      {"after a hit, in the same record", 0, "IMG1",
        [&](const std::string& line) {
          return records({"IMG1", "needle", line, "'PA"});
        }},
-      {"with an LF in it and lone CRs around it", 1,
+      {"with an LF in it and lone CRs around it", 1, "needle",
        [&](const std::string& line) {
          return "IMG1\r" + line.substr(0, 9) + "\n" + line.substr(9) +
                 "\r'PA\r\nIMG2\r\n'PA\r\nneedle\r'PA\r";
        }},
+      {"with LF line ends", 0, "needle",
+       [&](const std::string& line) {
+         return "IMG1\n" + line + "\n'PA\nIMG2\n'PA\nneedle\n'PA\n";
+       }},
   };
-  for (const std::size_t length : {32766, 32767, 32768, 70000}) {
-    const std::string line(length, 'z');
+  const std::string text = "NEEDLE";
+  for (const std::size_t at : {std::size_t{100}, textLimit - text.size(),
+                               textLimit - text.size() + 1, textLimit - 1, textLimit + 100}) {
     for (const auto& place : places) {
-      SCOPED_TRACE(std::string(place.name) + ", line of " + std::to_string(length));
+      SCOPED_TRACE(std::string(place.name) + ", the text at " + std::to_string(at));
+      const std::string line =
+          std::string(at - place.extra, 'z') + "NeEdLe" + std::string(1000, 'z');
       directory.write("VELMAR.DAT", place.catalog(line));
       openForReading("VELMAR.DAT");
-      const ScanOutcome expected = scanFrom(1, [&] { return scanLineByLine("NEEDLE"); });
-      EXPECT_EQ(expected.end, length + place.extra > textLimit ? "error 14" : "found");
+      const ScanOutcome expected = scanFrom(1, [&] { return scanLineByLine(text); });
+      ASSERT_EQ(expected.end, "found");
+      EXPECT_EQ(expected.fields[0], at + text.size() <= textLimit ? "IMG1" : place.later);
       for (const ScanSizes sizes : scanSizes)
-        EXPECT_EQ(scanFrom(1, [&] { return scanForText("NEEDLE", sizes); }), expected);
+        EXPECT_EQ(scanFrom(1, [&] { return scanForText(text, sizes); }), expected);
       closeFile();
     }
   }

@@ -19,9 +19,9 @@ class ConsoleTest : public ::testing::Test {
 
 struct WriteCase {
   const char* name;
-  int row, column;     // cursor before
+  int row, column;  // cursor before
   std::string text;
-  bool withLineEnd;    // writeLine instead of writeText
+  bool withLineEnd;  // writeLine instead of writeText
   int endRow, endColumn;
 };
 

@@ -9,16 +9,17 @@
 
 namespace {
 
-// What one readLine gives: the line or the over-long failure, and the position after it.
+// What one readLine gives: the line (cut to textLimit bytes, and whether it was), and the
+// position after it.
 struct LineRead {
   std::string text;
-  bool tooLong;
+  bool cut;
   int64_t positionAfter;
   bool operator==(const LineRead&) const = default;
 };
 
 void PrintTo(const LineRead& read, std::ostream* out) {
-  *out << (read.tooLong ? "too long" : testing::PrintToString(read.text.substr(0, 40))) << " ("
+  *out << testing::PrintToString(read.text.substr(0, 40)) << (read.cut ? " cut" : "") << " ("
        << read.text.size() << " bytes) to " << read.positionAfter;
 }
 
@@ -54,9 +55,9 @@ std::vector<LineRead> modelLines(const std::string& bytes, std::size_t offset, b
         text += byte;
       }
     }
-    const bool tooLong = text.size() > textLimit;
-    if (tooLong) text.clear();
-    lines.push_back({text, tooLong, static_cast<int64_t>(i) + 1});
+    const bool cut = text.size() > textLimit;
+    if (cut) text.resize(textLimit);
+    lines.push_back({text, cut, static_cast<int64_t>(i) + 1});
   }
   return lines;
 }
@@ -68,17 +69,11 @@ std::vector<LineRead> readerLines(std::mt19937& random) {
   std::string line = "left over";
   while (!atEnd()) {
     std::string_view text;
-    bool tooLong = false;
     if (random() % 2 == 0 || !takeBufferedLine(text)) {
-      try {
-        readLineInto(line);
-      } catch (const RunError& error) {
-        EXPECT_EQ(error.errorCode, errors::textTooLong);
-        tooLong = true;
-      }
-      if (!tooLong) text = line;
+      readLineInto(line);
+      text = line;
     }
-    lines.push_back({std::string(text), tooLong, tellPosition()});
+    lines.push_back({std::string(text), catalogFile.lineCut, tellPosition()});
   }
   return lines;
 }
