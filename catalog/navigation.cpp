@@ -255,6 +255,7 @@ void showPreviousRecord() {
 }
 
 void showLastRecord() {
+  fileLength = fileSize();  // records appended since start-up are reached too
   const int64_t found = stepBackFrom(dataEndOffset(), [](const std::string&) { return true; });
   readRecordAt(std::max<int64_t>(found, 0));
   showRecord();

@@ -28,5 +28,5 @@ void showFirstRecord();
 // current one's; the first record, with one beep, when there is none or that one is the first.
 // On the first record (or before any) it only beeps and changes nothing.
 void showPreviousRecord();
-// Down arrow: shows the last record before the end of the data.
+// Down arrow: shows the last record before the end of the data, found from the file's size now.
 void showLastRecord();

@@ -21,7 +21,7 @@ inline int64_t recordPosition = 0;
 // The byte where the reading of the current record began (after the wrap to byte 1 when it
 // wrapped), also when that reading failed part-way; 0 before any read.
 inline int64_t recordStart = 0;
-// The data file's size in bytes, taken once at start-up.
+// The data file's size in bytes, taken at start-up and again by Last.
 inline int64_t fileLength = 0;
 
 // The first three characters, letters upper-cased, of the line that closes a record.

@@ -109,7 +109,9 @@ void openForReading(const char* name) {
 
 int64_t fileSize() {
   requireOpen();
-  return catalogFile.size;
+  struct stat status {};
+  if (::fstat(catalogFile.descriptor, &status) != 0) raise(errors::deviceIoError);
+  return status.st_size;
 }
 
 void holdToOpeningSize() {

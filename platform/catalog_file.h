@@ -45,7 +45,8 @@ inline CatalogFile catalogFile;
 // not a regular file or cannot be opened for another reason, 57 when its first bytes cannot be
 // read; a file that did not open keeps the reason in openFailure.
 void openForReading(const char* name);
-// The file's size in bytes, as found when it was opened.
+// The file's size in bytes as it is now: a catalog may grow (or shrink) while it is open. The
+// size found at the opening stays in catalogFile.size.
 int64_t fileSize();
 // From now until the file is closed, the data ends at the size found at the opening, however the
 // file grows, and a read that comes back short before that raises errors::fileChanged.

@@ -350,6 +350,37 @@ TEST_F(NavigationTest, LastOnAnEmptyCatalogReadsPastTheEnd) {
   }
 }
 
+TEST_F(NavigationTest, LastFindsTheEndOfTheDataFromTheFileAsItIsWhenPressed) {
+  const Catalog eight = uniform(8, 300);
+  const std::string five = eight.bytes.substr(0, 5 * 300);
+  const std::string between = catalogOfShapes({{"BETWEEN", 300}}).bytes;
+  struct Case {
+    const char* name;
+    std::string atStart;  // the file when it is opened and Last is first pressed
+    std::string then;     // the file when Last is pressed again
+    int shown;            // the record of `eight` shown then
+  };
+  const Case cases[] = {
+      {"records appended meanwhile", five, eight.bytes, 8},
+      {"records appended behind a 0x1A", five + "\x1A", five + "\x1A" + between, 5},
+      {"two 0x1A in the last 64 KiB with a record between: the data ends at the first", five,
+       five + "\x1A" + between + "\x1A" + eight.bytes.substr(5 * 300), 5},
+      {"the file cut short meanwhile", eight.bytes, five, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    open(c.atStart);
+    showLastRecord();
+    directory.write("VELMAR.DAT", c.then);  // the same file, written over in place
+    showLastRecord();
+    expectShown(eight, c.shown);
+    EXPECT_TRUE(console.sounds.empty());
+    showNextRecord();
+    expectShown(eight, 1);  // the data ends behind the record shown
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The rules as a model: the records are what reading from byte 1 gives, and each action names one
 // of them.

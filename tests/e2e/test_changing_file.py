@@ -105,7 +105,11 @@ class ChangingFileTest(unittest.TestCase):
                     act(session)
                     what = "%s after the file was %s" % (action, change)
                     outcomes[action] = self.outcome(session, what)
-                    self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG", what)
+                    if change != "rewritten as one long line":  # shown, it runs over the form
+                        self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG", what)
+                    if change == "grown" and action == "Last":
+                        # The end is found from the file's size when the key is pressed.
+                        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-250", what)
                 if change == "cut to nothing":
                     # Next may still show the record after IMAGE-002 from what the reader holds.
                     del outcomes["Next"]
@@ -113,6 +117,9 @@ class ChangingFileTest(unittest.TestCase):
                     self.assertEqual(outcomes, {"First": ["error"], "Last": ["error"],
                                                 "Previous": [],
                                                 "Find": ["not found", "error"]})
+                if change == "rewritten as one long line":  # cut, it is a record like any other
+                    self.assertEqual(outcomes["First"], [])
+                    self.assertEqual(outcomes["Last"], [])
                 if change == "replaced by another file":  # the program reads the file it opened
                     self.assertEqual(outcomes, {action: [] for action in ACTIONS})
                     self.assertEqual(session.text_at(6, 18, 9), "IMAGE-200")
