@@ -81,7 +81,7 @@ static_assert(std::all_of(aboutCreditLines.begin(), aboutCreditLines.end(),
 inline constexpr std::array<std::string_view, 3> aboutHelpLines = {
     "MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
     "and ENTER keys can be used to browse forward through the records.",
-    "A printout that fails says why on the status line. -h is --help. ",
+    "V shows the whole record. A failed printout says why. -h: --help.",
 };
 static_assert(std::all_of(aboutHelpLines.begin(), aboutHelpLines.end(),
                           [](std::string_view line) { return line.size() == aboutLineWidth; }));
