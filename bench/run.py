@@ -11,7 +11,8 @@ plain one; First, Previous, Last and start-up on the
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
 the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
 200 MB catalog as CSV and as JSON Lines beside iconv and wc -l, with its peak memory; the time
-from P to the job accepted by a private spooler, beside lp sending the same text.
+from P to the job accepted by a private spooler, beside lp sending the same text; V on a long
+record beside a short one, and the bytes it sends beside a full redraw.
 """
 import json
 import os
@@ -136,6 +137,42 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
     return figures
 
 
+def view_figures(directory):
+    """Microseconds to open the view of the whole record, and to go to its end, on a short
+    record, one of 1,000 lines and one of 1,000 lines of 32,767 bytes, from the view bench; and
+    the bytes sent for opening the view of a 1,000-line record in an 80x25 window, and for going
+    back to the form, beside a full redraw."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        subprocess.run([os.path.join(BUILD, "view_bench"), "--benchmark_out=" + out.name,
+                        "--benchmark_out_format=json", "--benchmark_min_time=0.2"],
+                       check=True, stdout=subprocess.DEVNULL)
+        runs = json.load(open(out.name))["benchmarks"]
+    figures = {run["name"]: run["real_time"] for run in runs}
+    line = bytes(ord("a") + i % 26 for i in range(70))
+    record = b"LONG-001\r\n" + b"\r\n" * 10 + (line + b"\r\n") * 1000 + b"'PA\r\n"
+    catalog = os.path.join(directory, "long-record.dat")
+    with open(catalog, "wb") as data:
+        data.write(record + b"SHORT-002\r\n'PA\r\n")
+    session = harness.Session(os.path.join(BUILD, "velmar"), catalog=None)
+    os.symlink(catalog, os.path.join(session.directory, "VELMAR.DAT"))
+    with session:
+        session.wait_for_text(6, 18, "LONG-001", timeout=20)
+        first_frame = len(session.settled_output())
+        session.send("v")
+        session.wait_for_text(1, 1, "Image Name: LONG-001")
+        opened = len(session.settled_output())
+        session.send("Escape")
+        session.wait_for_text(6, 18, "LONG-001")
+        closed = len(session.settled_output())
+        figures["redraw bytes"] = first_frame
+        figures["open bytes"] = opened - first_frame
+        figures["close bytes"] = closed - opened
+        session.send("q")
+        session.wait_exit(timeout=10)
+    os.unlink(catalog)
+    return figures
+
+
 def timed_run(command):
     """Wall-clock seconds of one run, its output to /dev/null."""
     with open(os.devnull, "wb") as null:
@@ -243,6 +280,7 @@ def main():
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
         export = export_figures(large)
         printing = spooler_figures()
+        view = view_figures(directory)
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
@@ -274,6 +312,15 @@ def main():
         rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
                      "for a full redraw", figures["redraw bytes"],
                      "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
+    rows.append(("bytes sent for V on a 1,000-line record", view["open bytes"],
+                 "for a full redraw", view["redraw bytes"],
+                 "ratio %.3f; back to the form %d bytes"
+                 % (view["open bytes"] / view["redraw bytes"], view["close bytes"])))
+    for label in ("1000 lines", "1000 longest lines"):
+        rows.append(("V on a record of %s, us" % label, view["Open/" + label],
+                     "on a short record", view["Open/short"],
+                     "ratio %.2f (goal ~1); End %.0f us"
+                     % (view["Open/" + label] / view["Open/short"], view["End/" + label])))
     for name, label in (("csv", "CSV"), ("jsonl", "JSON Lines")):
         rows.append(("export as %s (200 MB), ms" % label, export[name],
                      "iconv CP437", export["iconv"],
