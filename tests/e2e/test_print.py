@@ -159,6 +159,36 @@ class NamedDeviceTest(unittest.TestCase):
                 session.send("q")
                 self.assertEqual(session.wait_exit(), 0)
 
+    def test_a_device_that_takes_nothing_shows_printing_then_says_it_gave_no_answer(self):
+        session = self.started("./fifo")
+        fifo = os.path.join(session.directory, "fifo")
+        os.mkfifo(fifo)  # opened at the first printout
+        reader = os.open(fifo, os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        writer = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+        try:  # filled to the brim, and nobody reads
+            while True:
+                os.write(writer, b"f" * 4096)
+        except BlockingIOError:
+            pass
+        try:
+            while True:
+                os.write(writer, b"f")
+        except BlockingIOError:
+            pass
+        self.addCleanup(os.close, writer)
+        before = session.screen()
+        session.send("P")
+        session.wait_for_text(25, 5, "Printing...")
+        self.assertEqual(session.screen()[:24], before[:24])
+        session.wait_for_text(25, 5, spooler.printer_message("./fifo", "No answer within 5 seconds"),
+                              timeout=10.0)
+        session.send("x")
+        session.wait_for_text(25, 7, MENU)
+        self.assertEqual(session.screen(), before)
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
     def test_a_named_file_gets_utf8_and_a_named_fifo_code_page_437(self):
         record = ["Caf\u00e9 \u2554\u2550\u2557", "Lib", "\u2500" * 80]
         printout = ("Image Name: Caf\u00e9 \u2554\u2550\u2557\r\n\r\nLibrary Name: Lib\r\n\r\n"
