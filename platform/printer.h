@@ -66,9 +66,11 @@ void openPrinter(const std::string& path);
 // printerDestination names; with none, printerDevicePath, and where that is absent or refused,
 // the spooler's default destination. Raises 68 when a device cannot be opened.
 void choosePrinter();
-// Sends one byte to the printer held, waiting at most `waitMilliseconds` for a device to take it;
+// Sends one byte to the printer held, waiting at most `waitMilliseconds` for a device to take it:
+// a device or FIFO gets it as it is, a regular file its character in UTF-8 (as spoolerText);
 // through the spooler the byte is kept for the printout's job. Raises 24 when it is not taken in
-// time, 25 for a write fault, 27 when out of paper, 57 for any other fault.
+// time, 25 for a write fault, 27 when out of paper, 57 for any other fault (a regular file's
+// faults are all 57, with the system's reason).
 void sendToPrinter(char byte, int waitMilliseconds);
 // Ends a printout. Through the spooler it sends the bytes kept as one job titled after
 // `imageName` (see printThroughSpooler for its failures); a device has nothing left to do.
