@@ -19,10 +19,12 @@ bool spoolerBuiltIn();
 // Sends `printout` (the bytes the device would get, code page 437) as one job titled after
 // `imageName` to `queue`, or to the spooler's default destination when `queue` is empty, and
 // returns the queue that took it. Everything from the connection to the job accepted ends within
-// `waitMilliseconds`. Raises 68 when `spoolerLibrary` cannot be loaded (it is tried again at the
-// next job), no spooler answers or no destination is set, 57 when the
-// queue is unknown, refuses the job or asks for a password, 24 when the answer does not come in
-// time or the connection breaks.
+// `waitMilliseconds`. The job asks the text filter for page margins and a pitch at which 80
+// columns fit between them. Raises 68 when `spoolerLibrary` cannot be loaded (it is tried again
+// at the next job), no spooler answers or no destination is set, 57 when the queue is unknown,
+// refuses the job or asks for a password, 24 when the answer does not come in time or the
+// connection breaks; each through failPrinting, naming the queue, or before the default one is
+// known the device it stands in for.
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
                                 std::string_view printout, int waitMilliseconds);
 
