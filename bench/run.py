@@ -9,7 +9,7 @@ the same catalog with LF line ends, and in one with accented letters in every re
 plain one; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
-the terminal for one Next and for a full redraw, in an 80x25 and in a 200x60 window; the export of the
+the terminal for one Next and for a full redraw, in 80x25, 80x24 and 200x60 windows; the export of the
 200 MB catalog as CSV and as JSON Lines beside iconv and wc -l, with its peak memory; the time
 from P to the job accepted by a private spooler, beside lp sending the same text; V on a long
 record beside a short one, and the bytes it sends beside a full redraw.
@@ -106,7 +106,8 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
     session = harness.Session(os.path.join(BUILD, "velmar"), catalog=None, width=width,
                               height=height)
     os.symlink(catalog_path, os.path.join(session.directory, "VELMAR.DAT"))
-    top, left = (height - 25) // 2, (width - 80) // 2  # the screen stands in the middle
+    # The screen stands in the middle; a 24-row window shows it from its top, less row 7.
+    top, left = max(height - 25, 0) // 2, (width - 80) // 2
     figures = {}
     with session:
         session.wait_for_text(top + 3, left + 9, "VELMAR CATALOG", timeout=20)
@@ -129,7 +130,8 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
         session.send("f")
         session.send_text(HIT)
         session.send("Enter")
-        session.wait_for(lambda: "Searching" not in session.row(25), timeout=120,
+        status_row = 24 if height == 24 else top + 25
+        session.wait_for(lambda: "Searching" not in session.row(status_row), timeout=120,
                          what="the search to end")
         figures["peak rss kb"] = peak_resident_kb(pid)
         session.send("q")
@@ -278,6 +280,7 @@ def main():
         terminal_small = terminal_figures(small, idle_seconds=10)
         terminal_large = terminal_figures(large, idle_seconds=0)
         terminal_wide = terminal_figures(small, idle_seconds=0, width=200, height=60)
+        terminal_short = terminal_figures(small, idle_seconds=0, height=24)
         export = export_figures(large)
         printing = spooler_figures()
         view = view_figures(directory)
@@ -308,7 +311,8 @@ def main():
                  "goal < 1"))
     rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
                  "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
-    for size, figures in (("80x25", terminal_small), ("200x60", terminal_wide)):
+    for size, figures in (("80x25", terminal_small), ("80x24", terminal_short),
+                          ("200x60", terminal_wide)):
         rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
                      "for a full redraw", figures["redraw bytes"],
                      "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
