@@ -1,8 +1,9 @@
-"""The mouse in a real X terminal: the program runs in xterm on a private Xvfb display, and
-xdotool turns the wheel and clicks as a user would. The screen is read through xterm's own
-print-screen action, bound to F12 here, whose text goes to a file.
+"""The mouse and the cursor in a real X terminal: the program runs in xterm on a private Xvfb
+display, and xdotool turns the wheel, clicks and types as a user would. The screen is read
+through xterm's own print-screen action, bound to F12 here, whose text goes to a file; the
+cursor, which no text shows, through screenshots (ImageMagick's import).
 
-Skipped with one line when Xvfb, xterm or xdotool is missing.
+Skipped with one line when Xvfb, xterm or xdotool is missing (and import for the cursor).
 
 Run as: python3 test_xterm.py /path/to/velmar
 """
@@ -22,7 +23,6 @@ import harness  # noqa: E402
 PROGRAM = None
 
 COLUMNS, ROWS = 100, 30
-TOP, LEFT = (ROWS - 25) // 2, (COLUMNS - 80) // 2  # where the 80x25 screen stands
 ABOUT_PROMPT = "Press any key to continue..."
 MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
 WHEEL_UP, WHEEL_DOWN = 4, 5  # X buttons
@@ -55,12 +55,20 @@ class XtermTest(unittest.TestCase):
         with os.fdopen(read_end) as display:
             number = display.readline().strip()
         self.assertTrue(number.isdigit(), "Xvfb did not start")
-        self.environment = dict(os.environ, DISPLAY=":" + number, LC_ALL="C.UTF-8")
+        self.environment = {key: value for key, value in os.environ.items()
+                            if not key.startswith("TMUX")}
+        self.environment.update(DISPLAY=":" + number, LC_ALL="C.UTF-8")
 
-        script = "cd %s && %s; echo $? > %s" % (shlex.quote(self.directory),
-                                                shlex.quote(PROGRAM), shlex.quote(self.status))
+    def start_xterm(self, script=None, columns=COLUMNS, rows=ROWS):
+        """xterm with its default resources, running `script` in the catalog's directory (by
+        default the program, its status noted), found and focused. One started before ends."""
+        if getattr(self, "terminal", None) is not None:
+            self.stop(self.terminal)
+        if script is None:
+            script = "%s; echo $? > %s" % (shlex.quote(PROGRAM), shlex.quote(self.status))
+        script = "cd %s && %s" % (shlex.quote(self.directory), script)
         self.terminal = subprocess.Popen(
-            ["xterm", "-u8", "-b", "0", "+sb", "-geometry", "%dx%d" % (COLUMNS, ROWS),
+            ["xterm", "-u8", "-b", "0", "+sb", "-geometry", "%dx%d" % (columns, rows),
              "-xrm", "XTerm*printerCommand: cat >> " + shlex.quote(self.printed),
              "-xrm", "XTerm*printAttributes: 0", "-xrm", "XTerm*printerFormFeed: true",
              "-xrm", "XTerm*VT100.translations: #override <Key>F12: print()",
@@ -73,8 +81,10 @@ class XtermTest(unittest.TestCase):
         self.xdotool("windowfocus", "--sync", self.window)
         geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
         size = dict(line.split("=") for line in geometry.split())
-        self.cell_width = int(size["WIDTH"]) / COLUMNS
-        self.cell_height = int(size["HEIGHT"]) / ROWS
+        self.cell_width = int(size["WIDTH"]) / columns
+        self.cell_height = int(size["HEIGHT"]) / rows
+        self.rows = rows
+        self.top, self.left = (rows - 25) // 2, (columns - 80) // 2  # where the screen stands
 
     @staticmethod
     def stop(process):
@@ -101,8 +111,8 @@ class XtermTest(unittest.TestCase):
                 text = printed.read()
             if text.count(b"\f") > pages:
                 page = text.split(b"\f")[pages].decode("utf-8", errors="replace")
-                rows = page.split("\n")[:ROWS]  # each row ends in a line feed
-                return [row.ljust(COLUMNS) for row in rows + [""] * (ROWS - len(rows))]
+                rows = page.split("\n")[:self.rows]  # each row ends in a line feed
+                return [row.ljust(COLUMNS) for row in rows + [""] * (self.rows - len(rows))]
             time.sleep(0.05)
         raise AssertionError("xterm printed no screen")
 
@@ -111,7 +121,8 @@ class XtermTest(unittest.TestCase):
         deadline = time.monotonic() + timeout
         while True:
             screen = self.screen()
-            if screen[TOP + row - 1][LEFT + column - 1:LEFT + column - 1 + len(text)] == text:
+            if screen[self.top + row - 1][self.left + column - 1:self.left + column - 1 +
+                                          len(text)] == text:
                 return
             if time.monotonic() > deadline:
                 raise AssertionError("timed out waiting for %r at row %d column %d:\n%s"
@@ -120,8 +131,8 @@ class XtermTest(unittest.TestCase):
 
     def point_at(self, row, column):
         """Moves the pointer to the middle of the cell at (row, column) of the 80x25 screen."""
-        x = (LEFT + column - 0.5) * self.cell_width
-        y = (TOP + row - 0.5) * self.cell_height
+        x = (self.left + column - 0.5) * self.cell_width
+        y = (self.top + row - 0.5) * self.cell_height
         self.xdotool("mousemove", "--window", self.window, str(int(x)), str(int(y)))
 
     def exit_status(self, timeout=5.0):
@@ -140,7 +151,89 @@ class XtermTest(unittest.TestCase):
                 raise AssertionError("the program did not end")
             time.sleep(0.05)
 
+    def cell_frames(self, row, column, frames=4, apart=0.25):
+        """Screenshots of the terminal's cell at (row, column), `apart` seconds from each other,
+        each as rows of (red, green, blue). xterm blinks its cursor 600 ms on and 300 ms off, so
+        four frames 250 ms apart catch a blinking cursor both shown and hidden."""
+        width, height = int(self.cell_width), int(self.cell_height)
+        x, y = int((column - 1) * self.cell_width), int((row - 1) * self.cell_height)
+        shots = []
+        for index in range(frames):
+            if index:
+                time.sleep(apart)
+            pixels = subprocess.run(["import", "-window", self.window, "-crop",
+                                     "%dx%d+%d+%d" % (width, height, x, y), "+repage", "-depth",
+                                     "8", "rgb:-"], env=self.environment, check=True,
+                                    capture_output=True, timeout=30).stdout
+            shots.append([[tuple(pixels[(line * width + dot) * 3:(line * width + dot) * 3 + 3])
+                           for dot in range(width)] for line in range(height)])
+        return shots
+
+    def wait_for_row_text(self, row, text, timeout=5.0):
+        """Waits until the terminal's `row` holds `text`; returns the column it starts at."""
+        deadline = time.monotonic() + timeout
+        while True:
+            screen = self.screen()
+            if text in screen[row - 1]:
+                return screen[row - 1].index(text) + 1
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %r on row %d:\n%s"
+                                     % (text, row, "\n".join(screen)))
+            time.sleep(0.1)
+
+    def test_the_cursor_is_as_it_was_after_quitting_and_shows_in_the_find_field(self):
+        harness.require_tools("import")
+        go = os.path.join(self.directory, "go")
+        # A shell's prompt and cursor, the program once told to start, then the prompt again.
+        run = ("printf 'before> '; while [ ! -e %s ]; do sleep 0.05; done; %%s; "
+               "printf 'after> '; sleep 1000" % shlex.quote(go))
+        program = "%s; echo $? > %s" % (shlex.quote(PROGRAM), shlex.quote(self.status))
+        tmux = "tmux -L %s -f /dev/null new-session %s \\; set status off \\; set escape-time 0" % (
+            "velmar-xterm-%d" % os.getpid(), shlex.quote("sh -c " + shlex.quote(run % program)))
+        ways = {"directly": run % program, "in tmux": tmux}
+        for way, script in ways.items():
+            with self.subTest(way=way):
+                if way == "in tmux" and not harness.find_tool("tmux"):
+                    self.skipTest("needs tmux (not installed)")
+                for name in (go, self.status):
+                    if os.path.exists(name):
+                        os.unlink(name)
+                self.start_xterm(script, columns=80, rows=25)
+                if way == "in tmux":
+                    self.addCleanup(subprocess.run, ["tmux", "-L", "velmar-xterm-%d" % os.getpid(),
+                                                     "kill-server"], env=self.environment,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                column = self.wait_for_row_text(1, "before> ") + len("before> ")
+                before = self.cell_frames(1, column)
+                self.assertTrue(all(frame == before[0] for frame in before), "steady before")
+                self.assertTrue(any(max(pixel) < 100 for line in before[0] for pixel in line),
+                                "a dark cursor on the white before")
+
+                open(go, "w").close()
+                self.wait_for_text(6, 18, "IMAGE-001")
+                self.xdotool("key", "f")
+                self.xdotool("type", "abc")
+                typed = self.wait_for_row_text(25, "abc") + len("abc")
+                # The cursor in the field stands out from the blue: at least one of its frames
+                # holds bright pixels (the blue is (0, 0, 205) or so, the text light grey).
+                field = self.cell_frames(25, typed)
+                self.assertTrue(any(min(pixel) > 200 for frame in field for line in frame
+                                    for pixel in line), "the cursor shows on the blue")
+
+                self.xdotool("key", "Escape")
+                time.sleep(0.1)  # past the escape delay, so Escape is not taken with Return
+                self.xdotool("key", "Return")
+                self.wait_for_text(25, 5, "  Find")
+                self.xdotool("key", "q")
+                self.assertEqual(self.exit_status(), "0")
+                column = self.wait_for_row_text(1, "after> ") + len("after> ")
+                after = self.cell_frames(1, column)
+                self.assertEqual(after, [before[0]] * len(after),
+                                 "the same steady cursor, in the same colours, as before")
+                self.stop(self.terminal)
+
     def test_the_wheel_and_clicks_as_a_user_gives_them(self):
+        self.start_xterm()
         self.wait_for_text(6, 18, "IMAGE-001")
         self.point_at(12, 40)
         self.xdotool("click", str(WHEEL_DOWN), "click", str(WHEEL_DOWN))
