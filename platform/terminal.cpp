@@ -454,6 +454,8 @@ void presentScreen() {
 
 bool screenShown() { return !active || screenFits(shown); }
 
+bool rowShown(int row) { return !active || !screenFits(shown) || terminalRowOf(row, shown) != 0; }
+
 void redrawScreen() { shown.valid = false; }
 
 void suspendProgram() {

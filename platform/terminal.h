@@ -32,6 +32,10 @@ bool receiveKeys();
 // a terminal. Keys wait meanwhile, so none acts unseen.
 bool screenShown();
 
+// False for the screen's row that the window does not show (row 7 in a window of 24 rows); true
+// without a terminal.
+bool rowShown(int row);
+
 // The whole screen is sent again on the next flush (after something else wrote to the terminal).
 void redrawScreen();
 

@@ -104,11 +104,23 @@ ViewPlace placeAbove(RecordView& view, ViewPlace place, std::size_t count) {
   return place;
 }
 
-// Down `count` rows, but no further than the place that shows the record's last row on row 24.
+// The screen's rows that show record text now, top to bottom.
+std::vector<int> textRows() {
+  std::vector<int> rows;
+  for (int row = 1; row <= viewRows; ++row)
+    if (rowShown(row)) rows.push_back(row);
+  return rows;
+}
+
+// How many rows of the record one screen shows.
+std::size_t pageRows() { return textRows().size(); }
+
+// Down `count` rows, but no further than the place that shows the record's last row at the
+// bottom.
 void scrollDown(RecordView& view, std::size_t count) {
-  const std::vector<PlacedRow> rows = collectRows(view, view.top, count + viewRows);
+  const std::vector<PlacedRow> rows = collectRows(view, view.top, count + pageRows());
   if (rows.empty()) return;
-  const std::size_t shown = std::min(rows.size(), static_cast<std::size_t>(viewRows));
+  const std::size_t shown = std::min(rows.size(), pageRows());
   view.top = rows[std::min(count, rows.size() - shown)].place;
 }
 
@@ -117,16 +129,17 @@ void scrollToEnd(RecordView& view) {
   std::string text;
   while (readViewLine(view, text)) {
   }
-  view.top = placeAbove(view, {view.next, 0}, viewRows);
+  view.top = placeAbove(view, {view.next, 0}, pageRows());
 }
 
 void drawView(RecordView& view) {
-  const std::vector<PlacedRow> rows = collectRows(view, view.top, viewRows + 1);
+  const std::vector<int> screenRowsShown = textRows();
+  const std::vector<PlacedRow> rows = collectRows(view, view.top, screenRowsShown.size() + 1);
   setColors(7, 1);
   clearScreen();
-  for (std::size_t i = 0; i < rows.size() && i < static_cast<std::size_t>(viewRows); ++i) {
+  for (std::size_t i = 0; i < rows.size() && i < screenRowsShown.size(); ++i) {
     const ViewRow& row = rows[i].row;
-    moveCursor(static_cast<int>(i) + 1, 1);
+    moveCursor(screenRowsShown[i], 1);
     setColors(15, 1);
     writeGlyphs(std::string_view(row.cells).substr(0, row.labelCells));
     setColors(7, 1);
@@ -138,7 +151,7 @@ void drawView(RecordView& view) {
     writeGlyphs(piece.text);
   }
   setColors(7, 1);
-  if (rows.size() > static_cast<std::size_t>(viewRows)) {
+  if (rows.size() > screenRowsShown.size()) {
     moveCursor(screenRows, moreBelowColumn);
     writeGlyphs(moreBelowMark);
   }
@@ -185,12 +198,12 @@ ViewKey actOnViewKey(RecordView& view, const std::string& key) {
     return ViewKey::stay;
   }
   switch (key.back()) {
-    case 72: view.top = placeAbove(view, view.top, 1); break;         // up arrow
-    case 80: scrollDown(view, 1); break;                              // down arrow
-    case 73: view.top = placeAbove(view, view.top, viewRows); break;  // Page Up
-    case 81: scrollDown(view, viewRows); break;                       // Page Down
-    case 71: view.top = {}; break;                                    // Home
-    case 79: scrollToEnd(view); break;                                // End
+    case 72: view.top = placeAbove(view, view.top, 1); break;           // up arrow
+    case 80: scrollDown(view, 1); break;                                // down arrow
+    case 73: view.top = placeAbove(view, view.top, pageRows()); break;  // Page Up
+    case 81: scrollDown(view, pageRows()); break;                       // Page Down
+    case 71: view.top = {}; break;                                      // Home
+    case 79: scrollToEnd(view); break;                                  // End
     default: beep(); break;
   }
   return ViewKey::stay;

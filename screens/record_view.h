@@ -11,7 +11,7 @@
 // its keys on row 25. It reads the record from the data file as the user scrolls, so a record of
 // any length opens as fast as a short one.
 
-// Rows of record text on one screen.
+// The rows that can hold record text: 1 to 24, but for the one a window of 24 rows leaves out.
 inline constexpr int viewRows = 24;
 // How far one wheel step scrolls.
 inline constexpr int wheelRows = 3;

@@ -116,6 +116,24 @@ class FieldAndViewTest(unittest.TestCase):
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
+    def test_the_view_pages_by_the_rows_a_24_row_window_shows(self):
+        lines = ["LONG-001"] + [""] * 10 + ["line %d" % n for n in range(12, 101)]
+        session = harness.started(self, PROGRAM, harness.catalog(lines, ["SHORT-002"]),
+                                  height=24)
+        session.wait_for(lambda: "LONG-001" in session.row(6), what="the first record")
+        session.send("v")
+        session.wait_for_text(24, 5, VIEW_KEYS)
+        # Rows 1 to 23 of the window hold lines 1 to 23: none is lost to the row left out.
+        self.assertEqual(session.text_at(7, 1, 14), "Description 4:")
+        self.assertEqual(session.text_at(23, 1, 17), "Line 23: line 23 ")
+        session.send("PageDown")
+        session.wait_for_text(1, 1, "Line 24: line 24 ")
+        session.send("End")
+        session.wait_for_text(23, 1, "Line 100: line 100 ")
+        self.assertEqual(session.text_at(1, 1, 16), "Line 78: line 78")
+        session.send("Escape")
+        session.wait_for(lambda: "LONG-001" in session.row(6), what="the form")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:

@@ -1,6 +1,6 @@
 """A window of 24 rows and smaller ones, end to end in tmux: in 24 rows the screen is drawn
 without its row 7, the rows below one higher, so each of its rows must match the same row of an
-80x25 run; below 80x24 the notice stands, and Q or Ctrl+C there ends the program whatever it was
+80x25 run, but for the view of the whole record, which uses every row; below 80x24 the notice stands, and Q or Ctrl+C there ends the program whatever it was
 doing; resizes back and forth leave the screen as a fresh run draws it.
 
 Run as: python3 test_short_window.py /path/to/velmar
@@ -22,6 +22,7 @@ MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
 NOT_FOUND = "Not Found.  Press any key to continue..."
 FIND_PROMPT = "Find ► "
 BREAK_STATUS = 130
+LONG_TEXT = "".join(chr(ord("a") + i % 26) for i in range(100))
 
 # A hit only in the first record, so a search for it goes round the whole catalog and comes back.
 ONLY_IN_FIRST = "LIGHTHOUSE KEEPER"
@@ -81,11 +82,32 @@ class ShortWindowTest(unittest.TestCase):
                         (["Right"], lambda s: "IMAGE-002" in s.row(6), "Next"),
                         (["a"], lambda s: ABOUT_PROMPT in s.screen()[-1], "About, page one"),
                         (["x"], lambda s: MORE_INFO in "".join(s.screen()), "About, page two"),
-                        (["x"], lambda s: "IMAGE-002" in s.row(6), "the form again")]:
+                        (["x"], lambda s: "IMAGE-002" in s.row(6), "the form again"),
+                        (["f", "a, b", "Enter"], lambda s: NOT_FOUND in s.screen()[-1],
+                         "Find with a comma"),
+                        (["x"], lambda s: "Quit" in s.screen()[-1], "the first record again"),
+                        (["f", LONG_TEXT], lambda s: LONG_TEXT[-40:] in s.screen()[-1],
+                         "a 100-character text in the field"),
+                        (["Escape", "Escape"], lambda s: "Quit" in s.screen()[-1],
+                         "the field left")]:
                     for run in (session, reference):
                         run.send(*keys)
                         run.wait_for(lambda: ready(run), what=what)
                     self.assert_same_screen(session, reference, what)
+                # The view of the whole record takes every row of the window: its first 23
+                # rows of text are the 25-row window's, and its keys are on the last row.
+                for run in (session, reference):
+                    run.send("v")
+                    run.wait_for(lambda: run.screen()[-1].strip().startswith("Esc Back"),
+                                 what="the view")
+                session.settled_output()
+                reference.settled_output()
+                self.assertEqual(session.cells()[:23], reference.cells()[:23], session.dump())
+                self.assertEqual(session.cells()[23], reference.cells()[24])
+                for run in (session, reference):
+                    run.send("Escape")
+                    run.wait_for(lambda: "Quit" in run.screen()[-1], what="the form")
+                self.assert_same_screen(session, reference, "the form after the view")
                 # A click on the menu line's Quit, on the window's last row.
                 session.send_bytes(harness.click(24, (width - 80) // 2 + 71))
                 self.assertEqual(session.wait_exit(), 0)
