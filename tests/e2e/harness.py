@@ -422,7 +422,7 @@ class PtyRun:
                                         start_new_session=True, preexec_fn=preexec_fn,
                                         env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
         test.addCleanup(self._close)
-        os.close(slave)
+        self._slave = slave  # kept, to see how much typing the program has not read yet
         self.pid = self.process.pid
         self._lock = threading.Lock()
         self._shown = bytearray()
@@ -451,6 +451,7 @@ class PtyRun:
             self.process.kill()
             self.process.wait()
         os.close(self.master)
+        os.close(self._slave)
         self._reader.join(5)
         self.process.stderr.close()
 
@@ -492,6 +493,21 @@ class PtyRun:
         view = memoryview(data)
         while view:
             view = view[os.write(self.master, view[:65536]):]
+
+    def wait_until_read(self, timeout=5.0):
+        """Returns as soon as the program has read everything typed so far."""
+        deadline = time.monotonic() + timeout
+        while struct.unpack("i", fcntl.ioctl(self._slave, termios.FIONREAD, b"\0" * 4))[0]:
+            if time.monotonic() > deadline:
+                raise AssertionError("the program does not read its input")
+
+    def wait_until_taken(self, signal_number, timeout=5.0):
+        """Returns as soon as the program has taken `signal_number` (no longer pending)."""
+        bit = 1 << (signal_number - 1)
+        deadline = time.monotonic() + timeout
+        while any(int(self.status_field(name), 16) & bit for name in ("SigPnd", "ShdPnd")):
+            if time.monotonic() > deadline:
+                raise AssertionError("signal %d stays pending" % signal_number)
 
     def set_size(self, width, height):
         fcntl.ioctl(self.master, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))

@@ -5,8 +5,10 @@ Run as: python3 test_mouse_and_window.py /path/to/velmar
 """
 
 import os
+import shutil
 import signal
 import sys
+import tempfile
 import time
 import unittest
 
@@ -177,6 +179,62 @@ class MouseAndWindowTest(unittest.TestCase):
         session.send_text("x")
         session.wait_for_text(25, 12, "x")
         self.assertEqual(session.text_at(25, 12, 10), "x         ")
+
+    def test_a_report_cut_by_the_escape_delay_and_never_finished_leaves_the_next_key_alone(self):
+        # Its digits come too late and without the final M or m: they are dropped, and the key
+        # after them acts, whether its first byte is ESC or a letter.
+        for key, shown in (("Right", lambda session: self.wait_for_image(session, "IMAGE-002")),
+                           ("a", lambda session: session.wait_for_text(25, 28, ABOUT_PROMPT))):
+            with self.subTest(key=key):
+                session = self.started()
+                session.send_bytes(b"\x1b[<")
+                time.sleep(0.2)
+                session.send_bytes(b"65;40;12")
+                time.sleep(0.2)
+                session.send(key)
+                shown(session)
+                self.assertEqual(session.bells(), 0)
+                session.close()
+
+    def test_a_resize_between_the_bytes_of_an_arrow_key_leaves_the_arrow_whole(self):
+        run = harness.PtyRun(self, PROGRAM, SIX_RECORDS)
+        run.settled()
+        run.write(b"\x1b[")
+        run.wait_until_read()  # the program waits for the rest of the sequence
+        run.resize(100, 30)
+        run.wait_until_taken(signal.SIGWINCH)
+        time.sleep(0.002)  # well within the escape delay
+        run.write(b"C")
+        mark = len(run.settled())
+        run.write(b"\x0c")  # Ctrl+L: the whole screen again
+        run.wait_for_output(b"IMAGE-002", after=mark)
+        self.assertNotIn(b"\a", run.settled())
+
+    def test_a_resize_is_noticed_when_the_program_starts_with_sigwinch_blocked(self):
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        blocking = ("import os, signal, sys; "
+                    "signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGWINCH}); "
+                    "os.execv(sys.argv[1], sys.argv[1:])")
+        launcher = harness.write_launcher(os.path.join(directory, "velmar-winch-blocked"),
+                                          [sys.executable, "-c", blocking, PROGRAM])
+        session = harness.started(self, launcher, SIX_RECORDS, "IMAGE-001")
+        session.resize(100, 30)
+        session.wait_for_text(5, 19, "VELMAR CATALOG")  # 2 rows and 10 columns in
+
+    def test_a_key_that_beeps_waits_with_its_beep_while_the_window_is_too_small(self):
+        session = self.started()
+        session.resize(60, 20)
+        session.wait_for(lambda: session.row(1).startswith("velmar: make the"), what="the notice")
+        session.send("x")
+        time.sleep(0.3)
+        self.assertEqual(session.bells(), 0)
+        session.resize(80, 25)
+        self.wait_for_image(session, "IMAGE-001")
+        session.wait_for(lambda: session.bells() == 1, what="the beep")
+        output = session.output()
+        self.assertLess(output.rindex("VELMAR CATALOG".encode()), output.index(b"\a"),
+                        "the beep comes once the form shows again")
 
     def test_a_larger_window_shows_the_screen_in_its_middle(self):
         session = self.started(120, 40)
