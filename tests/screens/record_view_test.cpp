@@ -1,6 +1,8 @@
 #include "screens/record_view.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -10,6 +12,7 @@
 #include "catalog/program.h"
 #include "platform/keys.h"
 #include "platform/printer.h"
+#include "printing/error_handler.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -284,6 +287,29 @@ TEST_F(RecordViewTest, OtherKeysBeepAndAnEmptyCatalogBeepsAtV) {
   EXPECT_EQ(run("", {" ", "V"}), keysRanOut);  // the error message takes the first key
   EXPECT_EQ(console.sounds.back(), (Sound{0, 0.0}));
   EXPECT_EQ(rowText(25).substr(4, 16), "  Find Record...");
+}
+
+TEST_F(RecordViewTest, AReadThatFailsGivesTheDataFileMessageAndThenTheForm) {
+  open(catalogWithLines(40));
+  readRecord();
+  showRecord();
+  const std::vector<Cell> form = textAreaCells();
+  // The data file's descriptor now names a directory, which every read refuses.
+  const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(directoryDescriptor, 0);
+  ASSERT_EQ(::dup2(directoryDescriptor, catalogFile.descriptor), catalogFile.descriptor);
+  ::close(directoryDescriptor);
+  queueKeys({"x"});  // for the message
+  try {
+    showRecordView();
+    ADD_FAILURE() << "the read did not fail";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error.source, ErrorSource::dataFile);
+    onRunTimeError(error);
+  }
+  EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}}));
+  EXPECT_TRUE(console.keys.empty()) << "the message took its key";
+  EXPECT_TRUE(textAreaCells() == form);
 }
 
 TEST_F(RecordViewTest, PrintsTheRecordAsTheFormDoes) {
