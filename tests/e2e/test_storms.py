@@ -150,7 +150,7 @@ def typed_key(rng):
         return rng.choice(CP437_CHARACTERS).encode("utf-8")
     if kind < 0.97:
         return rng.choice(OTHER_CHARACTERS).encode("utf-8")
-    return b","  # a Find entry with a comma is rejected
+    return b","  # a comma, which a Find entry takes as text
 
 
 def mouse_report(rng):
