@@ -420,14 +420,33 @@ std::string_view nextLine() {
   std::string_view text;
   if (takeBufferedLine(text)) return text;
   readLineInto(line);
-  if (catalogFile.lineCut) throw RunError{errors::textTooLong, ErrorSource::dataFile};
   return line;
+}
+
+// The lines of the record being written that were cut to textLimit bytes, by their number in it.
+std::vector<int64_t> cutLines;
+// The name of the catalog as standard error shows it.
+std::string catalogName;
+// Whether a line of any record written was cut.
+bool anyLineCut = false;
+
+// Says on standard error which lines of record `number`, now written, were cut.
+void reportCutLines(int64_t number) {
+  for (const int64_t lineNumber : cutLines)
+    std::fprintf(stderr, "velmar: %s: record %lld: line %lld: longer than %zu bytes, cut\n",
+                 catalogName.c_str(), static_cast<long long>(number),
+                 static_cast<long long>(lineNumber), textLimit);
+  anyLineCut = anyLineCut || !cutLines.empty();
+  cutLines.clear();
 }
 
 // Reads the record whose reading begins at the reading position, `position`, with readRecord's
 // rules, and writes it as record `number`. Leaves the file where readRecord leaves it.
+// A cut line is written as the reader cut it and noted in cutLines; the marker line's cut loses
+// nothing, since all after its first three characters is ignored.
 void exportRecord(ExportFormat format, int64_t number, int64_t position) {
   putRecordStart(format, number, position);
+  cutLines.clear();
   int64_t lineNumber = 0;
   bool closed = false;
   for (;;) {
@@ -437,6 +456,7 @@ void exportRecord(ExportFormat format, int64_t number, int64_t position) {
       break;
     }
     putLine(format, ++lineNumber, text);
+    if (catalogFile.lineCut) cutLines.push_back(lineNumber);
     if (atEnd()) break;
   }
   const bool hadMoreLines = lineNumber > fieldLines;
@@ -456,8 +476,9 @@ struct ReadFailure {
   int16_t errorCode;
 };
 
-// Writes every record from the reading position, byte 1, to the end of the data. Stops at a
-// record whose reading fails, with only the records before it in the buffer.
+// Writes every record from the reading position, byte 1, to the end of the data, each cut line
+// reported once its record is written. Stops at a record whose reading fails, with only the
+// records before it in the buffer.
 std::optional<ReadFailure> exportRecords(ExportFormat format) {
   for (int64_t number = 1;; ++number) {
     output.recordStart = output.used;
@@ -476,6 +497,7 @@ std::optional<ReadFailure> exportRecords(ExportFormat format) {
         exportRecord(format, number, position);
         output.holdRecord = true;
       }
+      reportCutLines(number);
     } catch (const RunError& error) {
       output.used = output.recordStart;
       return ReadFailure{number, error.errorCode};
@@ -487,7 +509,6 @@ std::optional<ReadFailure> exportRecords(ExportFormat format) {
 
 const char* readFailureReason(int16_t errorCode) {
   switch (errorCode) {
-    case errors::textTooLong: return "line longer than 32767 bytes";
     case errors::fileChanged: return "the file became shorter while it was read";
     default: return "Input/output error";
   }
@@ -497,27 +518,27 @@ const char* readFailureReason(int16_t errorCode) {
 
 int exportCatalog(const std::string& path, ExportFormat format) {
   prepareStandardOutput();
-  const std::string name = escapeName(path);
+  catalogName = escapeName(path);
   try {
     openForReading(path.c_str());
   } catch (const RunError&) {
-    std::fprintf(stderr, "velmar: %s: %s\n", name.c_str(), catalogFile.openFailure.c_str());
+    std::fprintf(stderr, "velmar: %s: %s\n", catalogName.c_str(), catalogFile.openFailure.c_str());
     return 1;
   }
   // What the file holds when the export begins is exported: appended records wait for the next.
   holdToOpeningSize();
   output = Output{};
   output.buffer.resize(outputBytes + outputSlack);
+  anyLineCut = false;
   int status = 0;
   try {
     if (format == ExportFormat::csv) putLiteral(csvHeader);
     const std::optional<ReadFailure> failure = exportRecords(format);
     sendOutput(output.used);
-    if (failure) {
-      std::fprintf(stderr, "velmar: %s: record %lld: %s\n", name.c_str(),
+    if (failure)
+      std::fprintf(stderr, "velmar: %s: record %lld: %s\n", catalogName.c_str(),
                    static_cast<long long>(failure->number), readFailureReason(failure->errorCode));
-      status = 1;
-    }
+    status = failure || anyLineCut ? 1 : 0;
   } catch (const WriteFailure& error) {
     std::fprintf(stderr, "velmar: write error: %s\n", std::strerror(error.error));
     status = 1;

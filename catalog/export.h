@@ -6,8 +6,10 @@
 enum class ExportFormat { csv, jsonLines };
 
 // Writes every record of the catalog at `path` to standard output in `format`, read as readRecord
-// reads them from byte 1 to the end of the data, and returns the exit status: 0, or 1 after one
-// line on standard error when the catalog cannot be opened (nothing written), a record cannot be
-// read (the records before it written) or standard output cannot be written. Puts SIGPIPE at its
-// default, so that a reader that goes away ends the program. Never touches the terminal.
+// reads them from byte 1 to the end of the data as it stood at the start, and returns the exit
+// status: 0, or 1 after one line on standard error when the catalog cannot be opened (nothing
+// written), a record cannot be read or the file became shorter (the records before it written)
+// or standard output cannot be written; 1 too, once every record is written, when lines over
+// textLimit were cut, each named in a line on standard error. Puts SIGPIPE at its default, so
+// that a reader that goes away ends the program. Never touches the terminal.
 int exportCatalog(const std::string& path, ExportFormat format);

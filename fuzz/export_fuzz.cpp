@@ -1,8 +1,8 @@
 // Exports arbitrary data-file bytes in both formats. First input byte: the format (even CSV, odd
 // JSON Lines); the rest is the data file. The export must stay within its buffers, end with
 // status 0 or 1, write only well-formed UTF-8 and, as JSON Lines, one line for each record that
-// readRecord reads before the first failure (which alone gives status 1), with the position
-// where readRecord began it.
+// readRecord reads before the first failure, with the position where readRecord began it. Status
+// 1 comes of a failure or of a line cut to the reader's limit that is not a marker line.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,8 +20,18 @@
 
 namespace {
 
+// Whether a line other than a marker line is cut, read line by line from byte 1 to the end.
+bool lineCut() {
+  openForReading("VELMAR.DAT");
+  bool cut = false;
+  while (!atEnd())
+    if (const std::string line = readLine(); catalogFile.lineCut && !isMarkerLine(line)) cut = true;
+  closeFile();
+  return cut;
+}
+
 // Where readRecord began each record it reads from byte 1 to the end of the data, and whether
-// one failed.
+// one failed or had a line cut.
 std::pair<std::vector<int64_t>, bool> recordsRead() {
   std::vector<int64_t> starts;
   try {
@@ -31,12 +41,12 @@ std::pair<std::vector<int64_t>, bool> recordsRead() {
       readRecord();
       starts.push_back(recordStart);
     }
+    closeFile();
+    return {starts, lineCut()};
   } catch (const RunError&) {
     closeFile();
     return {starts, true};
   }
-  closeFile();
-  return {starts, false};
 }
 
 // The positions the JSON lines give, in order.
@@ -72,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = written.str();
   for (std::size_t index = 0; index < text.size();)
     if (!decodeUtf8(text, index)) std::abort();
-  const auto [starts, failed] = recordsRead();
-  if (status != (failed ? 1 : 0)) std::abort();
+  const auto [starts, failedOrCut] = recordsRead();
+  if (status != (failedOrCut ? 1 : 0)) std::abort();
   if (format == ExportFormat::jsonLines &&
       (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) != starts.size() ||
        exportedPositions(text) != starts))

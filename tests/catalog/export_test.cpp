@@ -228,19 +228,34 @@ TEST_F(ExportTest, TheReadableDataEndsAtTheFirst0x1A) {
   EXPECT_EQ(json.status, 0);
 }
 
-TEST_F(ExportTest, AReadingFailureLeavesTheRecordsBeforeIt) {
-  const std::string tooLong(textLimit + 1, 'x');
-  // The third record fails: small, and far larger than the output buffer.
+TEST_F(ExportTest, ALineOverTheLimitIsCutAndTheExportGoesOn) {
+  const std::string kept(textLimit, 'x'), tooLong = kept + "LOST";
+  // The third record is small, or far larger than the output buffer; its second line is cut. The
+  // fourth has its thirteenth line cut, and a marker line over the limit, whose cut loses nothing.
   std::string huge;
   for (int i = 0; i < 200000; ++i) huge += "line of a very long record\r\n";
-  for (const std::string& third : {std::string("IMG3\r\n"), huge}) {
+  std::string fourth = "IMG4\r\n";
+  for (int i = 2; i <= 12; ++i) fourth += "\r\n";
+  fourth += tooLong + "\r\n'PA" + tooLong + "\r\n";
+  for (const std::string& third : {std::string(), huge}) {
     SCOPED_TRACE(third.size());
-    const std::string bytes = catalogOf({{"IMG1"}, {"IMG2"}}) + third + tooLong + "\r\n'PA\r\n";
+    const std::string bytes = catalogOf({{"IMG1"}, {"IMG2"}}) + "IMG3\r\n" + tooLong + "\r\n" +
+                              third + "'PA\r\n" + fourth + "IMG5\r\n";
+    const Outcome json = exported(bytes, ExportFormat::jsonLines);
+    EXPECT_EQ(json.err,
+              "velmar: VELMAR.DAT: record 3: line 2: longer than 32767 bytes, cut\n"
+              "velmar: VELMAR.DAT: record 4: line 13: longer than 32767 bytes, cut\n");
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"imageName\":\"IMG3\",\"libraryName\":\"" + kept + "\","),
+              std::string::npos);
+    EXPECT_NE(json.out.find("\"moreLines\":[\"\",\"" + kept + "\"],\"closed\":true}\n"),
+              std::string::npos);
+    EXPECT_NE(json.out.find("{\"number\":5,"), std::string::npos);
+    EXPECT_EQ(json.out.find("LOST"), std::string::npos);
     const Outcome csv = exported(bytes, ExportFormat::csv);
-    EXPECT_EQ(csv.out, std::string(csvHeader) + "1,1,IMG1,,,,,,,,,,,[],true\r\n" +
-                           "2,12,IMG2,,,,,,,,,,,[],true\r\n");
-    EXPECT_EQ(csv.err, "velmar: VELMAR.DAT: record 3: line longer than 32767 bytes\n");
+    EXPECT_EQ(csv.err, json.err);
     EXPECT_EQ(csv.status, 1);
+    EXPECT_NE(csv.out.find("\r\n3,23,IMG3," + kept + ","), std::string::npos);
   }
 }
 

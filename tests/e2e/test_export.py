@@ -30,8 +30,9 @@ CSV_HEADER = (["number", "position", "imageName", "libraryName", "title"]
 
 
 def model_records(data):
-    """The records as the browser reads them from byte 1 to the end of the data: a list of
-    (position, lines, closed), and the number of the record whose reading failed, or None."""
+    """The records as the browser reads them from byte 1 to the end of the data, lines over the
+    limit cut: a list of (position, lines, closed), and the (record, line) numbers of the lines
+    cut but for marker lines."""
     sample = data[:LINE_END_SAMPLE]
     line_feed_ends = b"\n" in sample and b"\r" not in sample
     index = 0
@@ -70,21 +71,21 @@ def model_records(data):
             text.append(0x0D)
         return bytes(text)
 
-    records = []
+    records, cut = [], []
     while not at_end():
         position, lines, closed = index + 1, [], False
         while True:
             line = read_line()
-            if len(line) > TEXT_LIMIT:
-                return records, len(records) + 1
             if line[:3].upper() == b"'PA":
                 closed = True
                 break
-            lines.append(line)
+            if len(line) > TEXT_LIMIT:
+                cut.append((len(records) + 1, len(lines) + 1))
+            lines.append(line[:TEXT_LIMIT])
             if at_end():
                 break
         records.append((position, lines, closed))
-    return records, None
+    return records, cut
 
 
 # The glyphs the screen shows for the control bytes 1 to 31.
@@ -115,7 +116,8 @@ def expected_fields(number, position, lines, closed, text=as_text):
 def random_catalog(rng):
     """Records of 0 to 20 lines of random bytes: text, quotes, commas, backslashes, control
     bytes, NUL, lone CR and LF, code page 437 letters and boxes; marker lines and near misses;
-    now and then LF line ends, no final marker, a 0x1A or an over-long line."""
+    now and then LF line ends, no final marker, a 0x1A or over-long lines, a marker line among
+    them."""
     line_feed_ends = rng.random() < 0.25
     end = b"\n" if line_feed_ends else b"\r\n"
     alphabet = (b"abcXYZ 019" * 6 + b'"",,\\;\t' + bytes(range(1, 32)) + b"\x00\x7f"
@@ -131,8 +133,10 @@ def random_catalog(rng):
         data += rng.choice([b"'PA", b"'pa rest", b"'Pa", b" 'PA", b"'P", b"'PA"]) + end
     if rng.random() < 0.3:
         data += b"last record without marker"
-    if rng.random() < 0.1:
-        data[rng.randrange(len(data)):0] = b"x" * (TEXT_LIMIT + 1) + end
+    for _ in range(2):
+        if rng.random() < 0.1:
+            data[rng.randrange(len(data)):0] = rng.choice(
+                [b"x" * (TEXT_LIMIT + rng.randint(1, 40)), b"'PA" * (TEXT_LIMIT // 3 + 1)]) + end
     if rng.random() < 0.15:
         data += b"\x1a"
     elif rng.random() < 0.1:
@@ -165,7 +169,7 @@ class ExportTest(unittest.TestCase):
         for round_number in range(60):
             data = random_catalog(rng)
             path = self.catalog(data)
-            records, failed = model_records(data)
+            records, cut = model_records(data)
             expected = [expected_fields(n, *record) for n, record in enumerate(records, 1)]
             expected_csv = [expected_fields(n, *record, text=as_shown)
                             for n, record in enumerate(records, 1)]
@@ -173,13 +177,10 @@ class ExportTest(unittest.TestCase):
                 as_csv = self.export("csv", path)
                 as_json = self.export("jsonl", path)
                 for run in (as_csv, as_json):
-                    if failed is None:
-                        self.assertEqual(run.stderr, b"")
-                        self.assertEqual(run.returncode, 0)
-                    else:
-                        self.assertEqual(run.stderr.decode(), "velmar: %s: record %d: line longer"
-                                         " than 32767 bytes\n" % (path, failed))
-                        self.assertEqual(run.returncode, 1)
+                    self.assertEqual(run.stderr.decode(), "".join(
+                        "velmar: %s: record %d: line %d: longer than 32767 bytes, cut\n"
+                        % (path, record, line) for record, line in cut))
+                    self.assertEqual(run.returncode, 1 if cut else 0)
 
                 rows = list(csv.reader(io.StringIO(as_csv.stdout.decode("utf-8"), newline="")))
                 self.assertEqual(rows[0], CSV_HEADER)
