@@ -176,19 +176,36 @@ TEST_F(ExportTest, ACsvFieldHoldingAControlByteAnywhereIsQuoted) {
 }
 
 TEST_F(ExportTest, ACrLfCutByTheEndOfABufferFillIsOneLineEnd) {
-  // The reader's fills end after bytes 4,096 and 69,632: a CR stands last in each.
+  // The reader's fills from where a reading begins, at the opening or at the seek back to a
+  // record too large to hold, end after 4,096 and 69,632 bytes: a CR stands last in each.
   const std::string first(4095, 'a'), second(32767, 'b'), third(69631 - 36866, 'c');
-  const Outcome json =
-      exported(first + "\r\n" + second + "\r\n" + third + "\r\n'PA\r\nIMG2\r\n'PA\r\n",
-               ExportFormat::jsonLines);
-  EXPECT_EQ(json.out, "{\"number\":1,\"position\":1,\"imageName\":\"" + first +
-                          "\",\"libraryName\":\"" + second + "\",\"title\":\"" + third +
-                          "\",\"description\":" + std::string(noDescription) +
-                          ",\"moreLines\":[],\"closed\":true}\n"
-                          "{\"number\":2,\"position\":69639,\"imageName\":\"IMG2\","
-                          "\"libraryName\":\"\",\"title\":\"\",\"description\":" +
-                          std::string(noDescription) + ",\"moreLines\":[],\"closed\":true}\n");
-  EXPECT_EQ(json.status, 0);
+  const std::string lines = first + "\r\n" + second + "\r\n" + third + "\r\n";
+  std::string large;
+  for (int i = 0; i < 30000; ++i) large += "more text to outgrow the output buffer\r\n";
+  struct Case {
+    const char* name;
+    std::string before, after;
+    int64_t number, position;
+  };
+  const Case cases[] = {
+      {"from the opening", "", "", 1, 1},
+      {"after the seek back", "IMG1\r\n'PA\r\n", large, 2, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome json =
+        exported(c.before + lines + c.after + "'PA\r\nNEXT\r\n'PA\r\n", ExportFormat::jsonLines);
+    EXPECT_EQ(json.status, 0);
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(c.number) +
+                            ",\"position\":" + std::to_string(c.position) + ",\"imageName\":\"" +
+                            first + "\",\"libraryName\":\"" + second + "\",\"title\":\"" + third +
+                            "\",\"description\":"),
+              std::string::npos);
+    EXPECT_NE(json.out.find("{\"number\":" + std::to_string(c.number + 1) + ",\"position\":" +
+                            std::to_string(c.before.size() + lines.size() + c.after.size() + 6) +
+                            ",\"imageName\":\"NEXT\","),
+              std::string::npos);
+  }
 }
 
 TEST_F(ExportTest, LinesFromTheTwelfthOnAreOneJsonArrayInOneCsvCell) {
