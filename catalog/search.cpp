@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::string_view searchingMessage = "Searching...";
 constexpr std::string_view notFoundMessage = "Not Found.  Press any key to continue...";
+constexpr std::string_view stoppedMessage = "Search stopped.";
 
 constexpr int blinkingLightGrey = 23;
 
@@ -28,7 +29,6 @@ void findRecord() {
   if (!entered) return;  // left with Esc: the last search text stays
   searchText = *std::move(entered);
   if (searchText.empty()) return;
-  clearRecord();
   searchForward();
 }
 
@@ -37,24 +37,66 @@ void findNextRecord() {
     findRecord();
     return;
   }
-  clearRecord();
   searchForward();
 }
 
+namespace {
+
+// The scan from the reading position on and, at the end of the data, on from the first record up
+// to and including the one that began at `startedAt`; true when a record holds the text.
+bool scanRound(int64_t startedAt) {
+  if (scanForText(searchText) == ScanEnd::found) return true;
+  seekPosition(1);
+  return scanForText(searchText, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
+}
+
+// scanRound with the keyboard looked at between the reads of the file: false too when Esc or
+// Ctrl+C stopped it, which `stopped` then tells.
+bool scanRoundStoppably(int64_t startedAt, bool& stopped) {
+  catalogFile.watchKeys = true;
+  stopped = false;
+  bool found = false;
+  try {
+    found = scanRound(startedAt);
+  } catch (const StopKeyTyped&) {
+    stopped = true;
+  } catch (...) {
+    catalogFile.watchKeys = false;
+    throw;
+  }
+  catalogFile.watchKeys = false;
+  return found;
+}
+
+}  // namespace
+
 void searchForward() {
+  // What the record on screen stands on, for a search that is stopped.
+  const CatalogRecord shownRecord = currentRecord;
+  const int64_t shownPosition = recordPosition, shownStart = recordStart;
+  const int64_t readingPosition = tellPosition();
+  clearRecord();
   clearStatusLine();
   setColors(blinkingLightGrey, 1);
   moveCursor(25, 5);
   writeText(searchingMessage);
   setColors(7, 1);
   for (char& c : searchText) c = upperCase(c);
-  presentScreen();  // the scan does not look at the keyboard, so nothing else shows it meanwhile
-  const int64_t startedAt = recordStart;
-  bool found = scanForText(searchText) == ScanEnd::found;
-  if (!found) {
-    // On from the first record, up to and including the one current when the search began.
-    seekPosition(1);
-    found = scanForText(searchText, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
+  presentScreen();  // shown before the first read, which may take long on a slow disk
+  bool stopped = false;
+  const bool found = scanRoundStoppably(shownStart, stopped);
+  if (stopped) {
+    // As before the search, so that Next and N go on from the record on screen.
+    currentRecord = shownRecord;
+    recordPosition = shownPosition;
+    recordStart = shownStart;
+    seekPosition(readingPosition);
+    showRecord();
+    clearStatusLine();
+    moveCursor(25, 5);
+    writeText(stoppedMessage);
+    awaitKey();  // the message stays until the next key, which then acts as usual
+    return;
   }
   if (found) {
     clearStatusLine();

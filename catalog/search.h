@@ -17,5 +17,8 @@ void findNextRecord();
 // Upper-cases searchText and shows the first record after the reading position that holds it in
 // a line, marker lines included, going on from the first record at the end of the data up to and
 // including the record current when it began; the file is then just after that record's marker
-// line. When no record holds it: two tones, a message, a key, and the first record.
+// line. When no record holds it: two tones, a message, a key, and the first record. Esc or
+// Ctrl+C stops it: the record it began on is shown again, with its positions and the reading
+// position as they were, and "Search stopped." stays on row 25 until the next key, which is left
+// to act.
 void searchForward();

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/console.h"
 #include "platform/vectors.h"
 
 #if VELMAR_SSE2
@@ -52,8 +53,9 @@ int16_t openErrorFor(int error) {
 int lastReadError = 0;
 
 // One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
-// 0 at the end of the file.
+// 0 at the end of the file. While stop keys are watched it looks for one first.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
+  if (catalogFile.watchKeys) checkStopKey();
   for (;;) {
     const ssize_t got = ::pread(catalogFile.descriptor, destination, count, offset);
     if (got >= 0) return static_cast<std::size_t>(got);

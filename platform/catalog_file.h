@@ -31,6 +31,7 @@ struct CatalogFile {
   bool lineFeedEnds = false;    // LF ends a line, not CR: decided once at the opening
   bool heldToSize = false;      // reading ends at `size`, and a file found shorter is a change
   bool lineCut = false;         // the line delivered last was longer than textLimit and cut
+  bool watchKeys = false;       // every read first looks for a stop key (checkStopKey, console.h)
 };
 
 // How many bytes at the file's start decide its line end: an LF among them and no CR makes LF

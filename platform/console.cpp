@@ -157,6 +157,34 @@ void waitForKey() {
   }
 }
 
+void awaitKey() {
+  for (;;) {
+    std::string key = pollKey();
+    if (key.empty()) continue;
+    console.keys.push_front(std::move(key));
+    return;
+  }
+}
+
+void checkStopKey() {
+  // Often enough for a stop within a tenth of a second, seldom enough to cost the scan nothing.
+  constexpr auto stopKeyInterval = std::chrono::milliseconds(10);
+  static Clock::time_point nextLook{};
+  if (terminalActive()) {
+    const Clock::time_point now = Clock::now();
+    if (now < nextLook) return;
+    nextLook = now + stopKeyInterval;
+    receiveKeys(false);
+  }
+  if (!screenShown()) return;
+  const auto stop =
+      std::find_if(console.keys.begin(), console.keys.end(),
+                   [](const std::string& key) { return key == "\x1b" || key == "\x03"; });
+  if (stop == console.keys.end()) return;
+  console.keys.erase(stop);
+  throw StopKeyTyped{};
+}
+
 void clearKeyboard() { console.keys.clear(); }
 
 void beep() {

@@ -92,6 +92,15 @@ void writeGlyphs(std::string_view text);
 std::string pollKey();
 // Waits until a key comes and drops it.
 void waitForKey();
+// Waits until a key comes and leaves it waiting, for the next pollKey.
+void awaitKey();
+
+// Raised by checkStopKey: Esc or Ctrl+C was typed to stop the work in progress.
+struct StopKeyTyped {};
+// Takes the keys typed so far without waiting (from the terminal at most every 10 ms) and raises
+// StopKeyTyped when Esc or Ctrl+C waits among them, dropping that key; the other keys stay waiting
+// in order. While the too-small notice shows, keys wait.
+void checkStopKey();
 // Drops every key typed ahead.
 void clearKeyboard();
 

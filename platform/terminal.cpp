@@ -462,10 +462,10 @@ void suspendProgram() {
   if (active) ::kill(0, SIGTSTP);  // the whole job stops, as it does for Ctrl+Z in a shell
 }
 
-bool receiveKeys() {
+bool receiveKeys(bool wait) {
   if (!active || inputClosed) return false;
   presentScreen();
-  const int ready = waitForInput(-1);
+  const int ready = waitForInput(wait ? -1 : 0);
   if (ready == 0) {
     presentScreen();  // a resize or resume may have interrupted the wait
     return true;

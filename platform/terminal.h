@@ -25,8 +25,9 @@ void presentScreen();
 
 // Flushes the screen, then sleeps until bytes are typed or a signal comes, and appends the keys
 // the bytes make to console.keys (mouse keys with places on the screen, see keys.h). Returns
-// false when the input is closed for good (EOF or error on the tty).
-bool receiveKeys();
+// false when the input is closed for good (EOF or error on the tty). With `wait` false it takes
+// only what has come already and returns at once when nothing has.
+bool receiveKeys(bool wait = true);
 
 // False while the window is too small and its notice stands in place of the screen; true without
 // a terminal. Keys wait meanwhile, so none acts unseen.

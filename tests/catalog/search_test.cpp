@@ -294,6 +294,47 @@ TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
   EXPECT_EQ(searchText, "NEEDLE");
 }
 
+TEST_F(SearchTest, EscOrCtrlCStopsTheSearchAndLeavesTheRecordAsItWas) {
+  // The keys wait when the search begins, so its first read of the file sees the stop key.
+  std::string bytes = catalogOf({{"IMG01"}, {"IMG02", "lib", "title", "d1"}});
+  for (int i = 3; i < 200; ++i) bytes += "IMG" + std::to_string(i) + "\r\nfiller line\r\n'PA\r\n";
+  bytes += catalogOf({{"IMG200", "a NEEDLE"}});
+  for (const std::string stopKey : {"\x1b", "\x03"}) {
+    SCOPED_TRACE(stopKey == "\x1b" ? "Esc" : "Ctrl+C");
+    resetProgramState();
+    start(bytes);
+    showNextRecord();
+    const CatalogRecord before = currentRecord;
+    const int64_t position = recordPosition, start = recordStart, reading = tellPosition();
+    const std::vector<Cell> screen = textAreaCells();
+    searchText = "needle";
+    queueKeys({"a", stopKey, "b"});
+    findNextRecord();
+    EXPECT_EQ(fieldsOf(currentRecord), fieldsOf(before));
+    EXPECT_EQ(recordPosition, position);
+    EXPECT_EQ(recordStart, start);
+    EXPECT_EQ(tellPosition(), reading);
+    EXPECT_TRUE(textAreaCells() == screen);
+    EXPECT_EQ(rowText(25).substr(4, 70), std::string("Search stopped.").append(55, ' '));
+    EXPECT_TRUE(console.sounds.empty());
+    EXPECT_EQ(std::vector<std::string>(console.keys.begin(), console.keys.end()),
+              (std::vector<std::string>{"a", "b"}))
+        << "the other keys wait in order, the next one not taken";
+    EXPECT_EQ(searchText, "NEEDLE");
+    console.keys.clear();
+    findNextRecord();
+    EXPECT_EQ(currentRecord.imageName, "IMG200") << "N searches again from the same record";
+  }
+}
+
+TEST_F(SearchTest, AfterAStoppedSearchTheNextKeyActsAsUsual) {
+  directory.write("VELMAR.DAT", catalogOf({{"IMG01"}, {"IMG02"}, {"IMG03", "needle"}}));
+  queueKeys({"F", "n", "e", "e", "d", "l", "e", "\r", "\x1b", scanKey(77)});
+  runProgram();
+  EXPECT_EQ(currentRecord.imageName, "IMG02") << "Next from the first record";
+  EXPECT_TRUE(console.sounds.empty());
+}
+
 TEST_F(SearchTest, FindNextGoesOnFromTheRecordFoundWithTheSameText) {
   start(catalogOf({{"IMG01"}, {"IMG02", "needle"}, {"IMG03"}, {"IMG04", "a NEEDLE"}, {"IMG05"}}));
   find("needle");

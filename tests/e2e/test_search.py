@@ -1,11 +1,13 @@
 """Find and Find Next end to end: the prompt on the status line, the search and its messages, a
-comma in the text, a typed accented letter and Ctrl+C at the prompt.
+comma in the text, a typed accented letter, Ctrl+C at the prompt, and a long search stopped by
+Esc or Ctrl+C.
 
 Run as: python3 test_search.py /path/to/velmar
 """
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -19,6 +21,13 @@ NOT_FOUND = "Not Found.  Press any key to continue..."
 
 # Exit status after Ctrl+C at the prompt.
 BREAK_STATUS = 130
+
+STOPPED = "Search stopped."
+# The run of NUL bytes in the catalog that takes seconds to search, and how long a stop may take
+# at most here (a generous bound on a busy machine; the program looks at the keyboard far more
+# often).
+HOLE_BYTES = 2 << 30
+STOP_SECONDS = 3.0
 
 CATALOG = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
@@ -125,6 +134,48 @@ class SearchTest(unittest.TestCase):
         self.find(session, "mountains, in")
         session.wait_for_text(6, 18, "IMAGE-004")
         session.wait_for_text(25, 5, MENU)
+
+    def test_esc_or_ctrl_c_stops_a_long_search_and_the_record_stays(self):
+        # A catalog that takes seconds to search without taking the disk: a line of the third
+        # record holds a sparse run of NUL bytes, which the scan reads line by line.
+        session = harness.Session(PROGRAM, None)
+        self.addCleanup(session.close)
+        path = os.path.join(session.directory, "VELMAR.DAT")
+        with open(path, "wb") as data:
+            data.write(harness.catalog(["IMAGE-001"], ["IMAGE-002", "Second library"]) +
+                       b"IMAGE-003\r\nx")
+            data.seek(HOLE_BYTES, os.SEEK_CUR)
+            data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-004", "needle"]))
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the file system here makes no sparse files")
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        session.send("Right")
+        session.wait_for_text(6, 18, "IMAGE-002")
+
+        self.find(session, "needle")
+        session.wait_for_text(25, 5, "Searching...")
+        time.sleep(0.3)  # well into the run of NULs
+        session.send("Escape")
+        # Generous: the search itself would take several seconds more.
+        session.wait_for_text(25, 5, STOPPED, timeout=STOP_SECONDS)
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-002")
+        self.assertEqual(session.text_at(8, 20, 14), "Second library")
+        time.sleep(0.3)
+        self.assertEqual(session.text_at(25, 5, len(STOPPED) + 2), STOPPED + "  ",
+                         "the message stays until a key")
+
+        # N searches again with the same text; Up typed meanwhile waits, Ctrl+C stops it.
+        session.send("n")
+        session.wait_for_text(25, 5, "Searching...")
+        time.sleep(0.3)
+        session.send("Up")
+        session.send("C-c")
+        session.wait_for_text(6, 18, "IMAGE-001", timeout=STOP_SECONDS)
+        session.wait_for_text(25, 5, MENU)
+        self.assertIn(STOPPED.encode(), session.output())
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
 
     def test_ctrl_c_at_the_prompt_breaks_off_the_program(self):
         session = self.started()
