@@ -16,7 +16,7 @@ namespace {
 constexpr int64_t fieldLines = 11;
 // Every this many lines the view keeps where a line begins, so that a line far down the record is
 // found by reading from the nearest one, and memory stays small for a record of any length.
-constexpr int64_t linesPerMark = 16;
+constexpr int64_t linesPerMark = 64;
 
 constexpr std::array<std::string_view, 3> fieldLabels = {"Image Name", "Library Name", "Title"};
 

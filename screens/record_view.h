@@ -55,7 +55,8 @@ inline constexpr std::array<ViewKeyPiece, 6> viewKeyPieces = {{
     {"rint", 7},
 }};
 // Where a left click on the closing hint, "Esc Back to the form", takes the view back to the form.
-inline constexpr int closingHintFirstColumn = 7;
+inline constexpr int closingHintFirstColumn =
+    5 + static_cast<int>(viewKeyPieces[0].text.find_first_not_of(' '));
 inline constexpr int closingHintLastColumn =
     5 + static_cast<int>(viewKeyPieces[0].text.size() + viewKeyPieces[1].text.size()) - 1;
 // Row 25 from this column while the record goes on below the screen.
