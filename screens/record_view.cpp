@@ -28,16 +28,13 @@ struct RecordView {
   ViewPlace top;               // the place on row 1
 };
 
-// The reading position to the start of line `line`, or to the record's end before it.
-void seekLine(RecordView& view, int64_t line);
-
 // Reads line view.next into `text`: true, or false past the record's last line. The field lines a
 // short record lacks read as empty.
 bool readViewLine(RecordView& view, std::string& text) {
   if (!view.ended) {
-    if (atEnd())
+    if (atEnd()) {
       view.ended = true;
-    else {
+    } else {
       readLineInto(text);
       view.ended = isMarkerLine(text);
     }
@@ -53,6 +50,7 @@ bool readViewLine(RecordView& view, std::string& text) {
   return true;
 }
 
+// The reading position to the start of line `line`, or to the record's end before it.
 void seekLine(RecordView& view, int64_t line) {
   const int64_t mark = std::min(line / linesPerMark, static_cast<int64_t>(view.marks.size()) - 1);
   seekPosition(view.marks[static_cast<std::size_t>(mark)]);
