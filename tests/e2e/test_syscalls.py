@@ -33,6 +33,8 @@ WRITING = ("write", "pwrite64", "writev", "pwritev", "pwritev2")
 CHANGING = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "truncate", "ftruncate",
             "mkdir", "mkdirat")
 WRITE_FLAGS = ("O_WRONLY", "O_RDWR", "O_CREAT", "O_TRUNC", "O_APPEND")
+# The program's own pipe, which its signal handlers write to so that a wait ends: no file.
+PIPES = ("pipe", "pipe2")
 
 # Records of about 450 bytes, so that Last shows the last record and Previous the one before.
 FILLER = ["Line %d of the description, long enough to fill" % number for number in range(2, 9)]
@@ -48,6 +50,15 @@ CATALOG = harness.catalog(
 # One call as strace -f writes it: "PID name(arguments) = result", or the start of a call that
 # another process interrupted ("PID name(arguments <unfinished ...>").
 CALL = re.compile(r"^(?:\d+\s+)?(\w+)\((.*?)(?:\) += (-?\d+|\?).*| <unfinished \.\.\.>)$")
+
+
+def pipe_ends(made):
+    """The descriptors of the pipes the program made ("pipe([3, 4]) = 0")."""
+    ends = set()
+    for name, arguments, result in made:
+        if name in PIPES and result == 0:
+            ends.update(int(number) for number in re.findall(r"\d+", arguments.split("]")[0]))
+    return ends
 
 
 def calls(log):
@@ -78,7 +89,7 @@ class SyscallTest(unittest.TestCase):
         open(paper, "wb").close()
         log = os.path.join(directory, "calls.log")
         traced = [self.strace, "-f", "-s", "16", "-o", log,
-                  "-e", "trace=" + ",".join(OPENING + WRITING + CHANGING), PROGRAM]
+                  "-e", "trace=" + ",".join(OPENING + WRITING + CHANGING + PIPES), PROGRAM]
         launcher = harness.printer_launcher(directory, traced, self.unshare)
         session = harness.started(self, launcher, CATALOG, "IMAGE-001", timeout=10.0)
 
@@ -108,7 +119,10 @@ class SyscallTest(unittest.TestCase):
             made = calls(trace.read())
         printers = set()
         wrote_to = set()
+        pipes = pipe_ends(made)
         for name, arguments, result in made:
+            if name in PIPES:
+                continue
             if name in OPENING:
                 path = re.search(r'"((?:[^"\\]|\\.)*)"', arguments)
                 for_writing = name == "creat" or any(flag in arguments for flag in WRITE_FLAGS)
@@ -119,6 +133,8 @@ class SyscallTest(unittest.TestCase):
                         printers.add(result)
             elif name in WRITING:
                 descriptor = int(arguments.split(",", 1)[0])
+                if descriptor in pipes:
+                    continue
                 self.assertIn(descriptor, printers | {TERMINAL},
                               "wrote to descriptor %d: %s(%s)" % (descriptor, name, arguments))
                 wrote_to.add("printer" if descriptor in printers else "terminal")
@@ -134,7 +150,8 @@ class SyscallTest(unittest.TestCase):
         log = os.path.join(directory, "calls.log")
         sending = ("sendto", "sendmsg", "sendmmsg")
         traced = [self.strace, "-f", "-s", "200", "-o", log, "-e",
-                  "trace=" + ",".join(OPENING + WRITING + CHANGING + sending + ("connect",)),
+                  "trace=" + ",".join(OPENING + WRITING + CHANGING + PIPES + sending +
+                                      ("connect",)),
                   PROGRAM, "--printer=capture"]
         launcher = harness.write_launcher(os.path.join(directory, "velmar"), traced)
         session = harness.started(self, launcher, CATALOG, "IMAGE-001", timeout=10.0)
@@ -149,8 +166,11 @@ class SyscallTest(unittest.TestCase):
         with open(log) as trace:
             made = calls(trace.read())
         to_spooler, to_name_service = set(), set()
+        pipes = pipe_ends(made)
         for name, arguments, result in made:
             descriptor = arguments.split(",", 1)[0]
+            if name in PIPES:
+                continue
             if name == "connect":
                 # The job's user name may be asked of the name service cache.
                 if 'sun_path="/var/run/nscd/socket"' in arguments:
@@ -162,7 +182,7 @@ class SyscallTest(unittest.TestCase):
                 self.assertFalse(name == "creat" or any(flag in arguments for flag in WRITE_FLAGS),
                                  "opened for writing: %s(%s)" % (name, arguments))
             elif name in WRITING + sending:
-                self.assertIn(int(descriptor), to_spooler | to_name_service | {TERMINAL},
+                self.assertIn(int(descriptor), to_spooler | to_name_service | pipes | {TERMINAL},
                               "wrote to descriptor %s: %s(%s)" % (descriptor, name, arguments))
             else:
                 self.fail("changed the file system: %s(%s)" % (name, arguments))
