@@ -134,6 +134,26 @@ class FieldAndViewTest(unittest.TestCase):
         session.send("Escape")
         session.wait_for(lambda: "LONG-001" in session.row(6), what="the form")
 
+    def test_resizes_while_the_view_shows_keep_it_whole_and_keys_wait(self):
+        session = self.started()
+        self.find(session, "VLM0034")
+        session.wait_for_text(6, 18, "VLM0034")
+        self.wait_menu(session)
+        form = session.cells()
+        session.send("v")
+        session.wait_for_text(25, 5, VIEW_KEYS)
+        rows = session.screen()
+        session.resize(80, 24)
+        # The rows the window shows hold the record's first 23 rows of text.
+        session.wait_for(lambda: session.screen()[:23] == rows[:23], what="the view in 24 rows")
+        session.wait_for_text(24, 5, VIEW_KEYS)
+        session.resize(79, 23)
+        session.wait_for(lambda: session.row(1).startswith("velmar: make the window"),
+                         what="the notice")
+        session.send("Escape")  # waits until the window is large enough again
+        session.resize(80, 25)
+        session.wait_for(lambda: session.cells() == form, what="the form as it was")
+
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
