@@ -21,7 +21,7 @@ constexpr const char* helpText =
     "Browses a picture catalog in a full-screen 80x25 window. CATALOG is the data file, or a\n"
     "directory that holds it as VELMAR.DAT (or that name in another case); without CATALOG,\n"
     "the current directory. Arrows move between records, F finds text, N finds it again,\n"
-    "P prints the record, A shows About, Q quits. See velmar(1).\n"
+    "V shows the whole record, P prints it, A shows About, Q quits. See velmar(1).\n"
     "\n"
     "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
     "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
