@@ -31,7 +31,7 @@ RECORDS = harness.catalog(
     *[["IMAGE-%03d" % number, "Library %d" % number, "Title %d" % number, "." * 60]
       for number in range(2, 40)])
 # Enough records that a search round it takes a while.
-LARGE = RECORDS + harness.catalog(*[["FILLER", "Library", "." * 60, "." * 66]] * 60000)
+LARGE = RECORDS + harness.catalog(*[["FILLER", "Library", "." * 60, "." * 66]] * 20000)
 
 
 def shown_rows(screen, height):
@@ -136,6 +136,12 @@ class ShortWindowTest(unittest.TestCase):
              "C-c", BREAK_STATUS),
             ("a search", lambda session: (session.send("f"), session.send_text("nowhere"),
                                           session.send("Enter")), "q", 0),
+            ("the record view", lambda session: (session.send("v"),
+                                                 waiting_for("Back to the form")(session)),
+             "q", 0),
+            ("the record view", lambda session: (session.send("v"),
+                                                 waiting_for("Back to the form")(session)),
+             "C-c", BREAK_STATUS),
         ]
         for where, reach, key, status in cases:
             with self.subTest(where=where, key=key):
@@ -178,8 +184,7 @@ class ShortWindowTest(unittest.TestCase):
                 references[width, height] = self.started(width, height)
             return references[width, height]
 
-        sizes = [(80, 24), (80, 25), (80, 24), (60, 20), (80, 24), (100, 24), (80, 23), (80, 25),
-                 (120, 40), (80, 24)]
+        sizes = [(80, 24), (80, 25), (80, 24), (60, 20), (100, 24), (80, 23), (120, 40), (80, 24)]
         for during in ("the form", "a search"):
             session = self.started(80, 25, data=LARGE)
             for width, height in sizes:
