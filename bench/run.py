@@ -140,10 +140,10 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
 
 
 def view_figures(directory):
-    """Microseconds to open the view of the whole record, and to go to its end, on a short
-    record, one of 1,000 lines and one of 1,000 lines of 32,767 bytes, from the view bench; and
-    the bytes sent for opening the view of a 1,000-line record in an 80x25 window, and for going
-    back to the form, beside a full redraw."""
+    """Microseconds to open the view of the whole record, and to go to its end, on a record that
+    fills one screen, one of 1,000 lines and one of 1,000 lines of 32,767 bytes, from the view
+    bench; and the bytes sent for opening the view of a 1,000-line record in an 80x25 window,
+    and for going back to the form, beside a full redraw."""
     with tempfile.NamedTemporaryFile(suffix=".json") as out:
         subprocess.run([os.path.join(BUILD, "view_bench"), "--benchmark_out=" + out.name,
                         "--benchmark_out_format=json", "--benchmark_min_time=0.2"],
@@ -320,11 +320,12 @@ def main():
                  "for a full redraw", view["redraw bytes"],
                  "ratio %.3f; back to the form %d bytes"
                  % (view["open bytes"] / view["redraw bytes"], view["close bytes"])))
-    for label in ("1000 lines", "1000 longest lines"):
+    for label, goal in (("1000 lines", "goal ~1"), ("1000 longest lines", "a 32 KB line read")):
         rows.append(("V on a record of %s, us" % label, view["Open/" + label],
-                     "on a short record", view["Open/short"],
-                     "ratio %.2f (goal ~1); End %.0f us"
-                     % (view["Open/" + label] / view["Open/short"], view["End/" + label])))
+                     "one screen's record", view["Open/one screen"],
+                     "ratio %.2f (%s); End %.0f us"
+                     % (view["Open/" + label] / view["Open/one screen"], goal,
+                        view["End/" + label])))
     for name, label in (("csv", "CSV"), ("jsonl", "JSON Lines")):
         rows.append(("export as %s (200 MB), ms" % label, export[name],
                      "iconv CP437", export["iconv"],

@@ -1,6 +1,7 @@
-// V, the view of the whole record, opened on a short record, on one of 1,000 lines and on one of
-// 1,000 lines of the longest length the reader takes; and End in each. The view reads only the
-// lines it shows, so opening should cost the same on all three.
+// V, the view of the whole record, opened on a record that just fills the screen, on one of 1,000
+// lines and on one of 1,000 lines of the longest length the reader takes; and End in each. The
+// view reads only the lines it shows, so opening the first two should cost the same, and the
+// third one line's reading more.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,7 +24,7 @@ struct ViewedRecord {
 };
 
 ViewedRecord viewedRecords[] = {
-    {"short", 0, 0}, {"1000 lines", 1000, 60}, {"1000 longest lines", 1000, textLimit}};
+    {"one screen", 13, 60}, {"1000 lines", 1000, 60}, {"1000 longest lines", 1000, textLimit}};
 
 // Makes `record` the one on the form, as reading it to show it does.
 void showOnForm(const ViewedRecord& record) {
