@@ -68,6 +68,32 @@ class CursorStyleTest(unittest.TestCase):
                 self.assertGreater(output.rindex(COLOUR_BACK), output.rindex(b"\x1b]12;"))
                 self.assertNotIn(b"\a", output, "no answer was taken as a key")
 
+    def test_every_way_out_puts_the_style_back(self):
+        def suspend(run):
+            # Ctrl+Z: this run's process group has no shell, so the stop itself is discarded and
+            # the program takes the terminal again at once; the restore went out before.
+            mark = len(run.shown())
+            run.write(b"\x1a")
+            run.wait_for_output(b"\x1b[?1049h", after=mark)
+            run.write(b"q")
+            run.process.wait(timeout=5)
+
+        ways = {
+            "quit": lambda run: self.quit(run),
+            "SIGTERM": lambda run: (run.process.terminate(), run.process.wait(timeout=5)),
+            "Ctrl+Z": suspend,
+        }
+        for way, leave in ways.items():
+            with self.subTest(way):
+                run = self.started(b"\x1bP1$r2 q\x1b\\\x1b[?64;1c")
+                self.open_and_leave_find(run)
+                mark = len(run.shown())
+                leave(run)
+                left = run.settled()[mark:]
+                restore = left[:left.index(b"\x1b[?1049l")]
+                self.assertEqual(SHAPE.findall(restore)[-1:], [b"2"])
+                self.assertIn(COLOUR_BACK, restore)
+
     def test_a_run_that_never_shows_the_cursor_sends_no_shape_nor_colour(self):
         run = self.started(b"\x1bP1$r2 q\x1b\\\x1b[?64;1c")
         output = self.quit(run)
