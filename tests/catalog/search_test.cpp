@@ -837,6 +837,37 @@ TEST(BlockScan, SeesACarriageReturnThatIsTextWithLineFeedEndsAtEveryPlaceOfABloc
   }
 }
 
+TEST(BlockScan, SeesACrLfSplitByTheEndOfABufferFill) {
+  // The scan reads blockBytes and the look-ahead from where the search starts, then blockBytes
+  // at a time: a CR LF whose CR is the last byte of the first, second or third fill, with the
+  // record boundary or the hit right behind it.
+  resetProgramState();
+  ScratchDirectory directory;
+  const std::string head = "IMG0\r\n'PA\r\n";  // the record on screen when the search starts
+  const std::string behinds[] = {"'PA needle\r\nIMG2\r\n'PA\r\n", "'PA\r\nneedle\r\n'PA\r\n"};
+  for (const ScanSizes sizes : {ScanSizes{1000, 0}, ScanSizes{4093, 0}, ScanSizes{}}) {
+    const std::size_t lookAhead = std::max<std::size_t>(sizes.lookAhead, 1152);
+    for (std::size_t fill = 1; fill <= 3; ++fill) {
+      const std::size_t fillEnd = head.size() + sizes.blockBytes * fill + lookAhead;
+      for (const std::string& behind : behinds) {
+        SCOPED_TRACE("block of " + std::to_string(sizes.blockBytes) + ", fill " +
+                     std::to_string(fill) + ", " + behind.substr(0, 10));
+        std::string bytes = head + "IMG1\r\n";
+        while (bytes.size() + 1000 < fillEnd - 1) bytes += std::string(998, 'f') + "\r\n";
+        bytes += std::string(fillEnd - 1 - bytes.size(), 'f') + "\r\n" + behind;
+        ASSERT_EQ(bytes[fillEnd - 1], '\r');
+        directory.write("VELMAR.DAT", bytes);
+        openForReading("VELMAR.DAT");
+        const auto start = static_cast<int64_t>(head.size()) + 1;
+        const ScanOutcome expected = scanFrom(start, [&] { return scanLineByLine("NEEDLE"); });
+        EXPECT_EQ(expected.end, "found");
+        EXPECT_EQ(scanFrom(start, [&] { return scanForText("NEEDLE", sizes); }), expected);
+        closeFile();
+      }
+    }
+  }
+}
+
 TEST(BlockScan, FindsHitsAndMarkerLinesAcrossBlockEndsInALargeCatalog) {
   // Records of every length, so that hits and marker lines fall on every byte of a block's end.
   resetProgramState();

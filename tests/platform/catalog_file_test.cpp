@@ -148,6 +148,59 @@ TEST_F(CatalogFileTest, LineFeedEndsCountPositionsAndLimitTheLineAsCarriageRetur
   EXPECT_EQ(readLine(), "last");
 }
 
+// Lines of filler from 0-based `from` on whose line ends stand at `ends` (0-based offsets of the
+// line-end byte that comes first: the CR of a CR LF, or the LF), then a last line.
+std::string linesEndingAt(std::size_t from, const std::vector<std::size_t>& ends,
+                          std::string_view lineEnd) {
+  std::string bytes;
+  for (const std::size_t end : ends) {
+    bytes += std::string(end - from - bytes.size(), 'a');
+    bytes += lineEnd;
+  }
+  return bytes + "last" + std::string(lineEnd);
+}
+
+TEST_F(CatalogFileTest, ACrLfSplitByTheEndOfABufferFillIsOneLineEnd) {
+  // The reader fills its buffer with 4,096 bytes at the opening and after a seek, and with
+  // 65,536 at a time after that: each CR (or CR, LF held back, in a file with LF line ends)
+  // below stands as the last byte of a fill.
+  const std::string head = "IMG\r\n";  // a seek to the line after it starts the fills afresh
+  struct Case {
+    const char* name;
+    std::string prefix;  // bytes before the lines
+    std::size_t seekTo;  // 0-based offset the reading starts at
+    std::string_view lineEnd;
+  };
+  const Case cases[] = {
+      {"from byte 1", "", 0, "\r\n"},
+      {"after a seek", head, head.size(), "\r\n"},
+      {"after a seek, LF line ends", lineFeedSample, lineFeedSample.size(), "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t firstFillEnd = c.seekTo + 4096;
+    // Line ends between the fills' too, so that no line passes textLimit.
+    std::vector<std::size_t> ends;
+    for (std::size_t fill = 0; fill < 3; ++fill) {
+      if (fill > 0) ends.insert(ends.end(), {ends.back() + 20000, ends.back() + 40000});
+      ends.push_back(firstFillEnd + fill * 65536 - 1);
+    }
+    open(c.prefix + linesEndingAt(c.prefix.size(), ends, c.lineEnd));
+    if (c.seekTo > 0) seekPosition(static_cast<int64_t>(c.seekTo) + 1);
+    std::size_t lineStart = c.seekTo;
+    for (const std::size_t end : ends) {
+      const std::string line = readLine();
+      EXPECT_EQ(line.size(), end - lineStart);
+      EXPECT_EQ(line.find_first_not_of('a'), std::string::npos);
+      EXPECT_EQ(tellPosition(), static_cast<int64_t>(end) + 3) << "the LF went with the CR";
+      lineStart = end + 2;
+    }
+    EXPECT_EQ(readLine(), "last");
+    EXPECT_TRUE(atEnd());
+    closeFile();
+  }
+}
+
 TEST_F(CatalogFileTest, PositionsCountDeliveredBytesOnly) {
   open("abc\r\ndef\r\n");
   EXPECT_EQ(tellPosition(), 1);
