@@ -1,9 +1,8 @@
 #include "platform/catalog_location.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <string_view>
+
+#include "platform/system.h"
 
 namespace {
 
@@ -27,17 +26,12 @@ std::string entryPath(const std::string& directory, const std::string& name) {
 // The catalog's entry in `directory` ("" for the current one), by the rules of findCatalog.
 std::string catalogIn(const std::string& directory) {
   const std::string exact = entryPath(directory, catalogFileName);
-  struct stat status {};
   // Any entry of that name counts, even one that cannot be opened: its failure is reported then.
-  if (::lstat(exact.c_str(), &status) == 0) return exact;
-  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
-  if (listing == nullptr) return exact;
+  if (entryExists(exact)) return exact;
   std::string first;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view name = entry->d_name;
+  listDirectory(directory, [&](std::string_view name) {
     if (isCatalogNameInSomeCase(name) && (first.empty() || name < first)) first = name;
-  }
-  ::closedir(listing);
+  });
   return first.empty() ? exact : entryPath(directory, first);
 }
 
@@ -45,7 +39,6 @@ std::string catalogIn(const std::string& directory) {
 
 std::string findCatalog(const std::optional<std::string>& named) {
   if (!named) return catalogIn("");
-  struct stat status {};
-  if (::stat(named->c_str(), &status) == 0 && S_ISDIR(status.st_mode)) return catalogIn(*named);
+  if (isDirectory(*named)) return catalogIn(*named);
   return *named;
 }

@@ -1,24 +1,19 @@
 #include "platform/printer.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <iterator>
 
 #include "platform/spooler.h"
+#include "platform/system.h"
 
 namespace {
 
-// What is held: nothing, the device printerDescriptor, or the queue spoolerQueue.
+// What is held: nothing, the device printerHandle, or the queue spoolerQueue.
 PrinterRoute heldRoute = PrinterRoute::none;
-// The held device, or -1.
-int printerDescriptor = -1;
+// The held device; closed when none is held.
+SystemHandle printerHandle;
 // The held device's path, as it was given; its failures name it.
 std::string devicePath;
 // True when the held device is a regular file: a person reads it, so it gets UTF-8.
@@ -54,19 +49,8 @@ constexpr int deviceAbsentErrors[] = {ENOENT, ENOTDIR, ENXIO, ENODEV, EACCES, EP
 
 // Opens and holds the device at `path`; returns 0, or the errno of the failed opening.
 int openDevice(const std::string& path) {
-  // A printer that goes away mid-printout must fail the write with EPIPE, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Non-blocking, so a device or FIFO that nobody serves fails here or within a byte's bounded
-  // wait instead of hanging; O_NOCTTY keeps a terminal device from becoming ours. O_APPEND puts
-  // a regular file's printouts one after another; a device ignores it.
-  int descriptor;
-  do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return errno;
-  struct stat status {};
-  deviceIsFile = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
-  printerDescriptor = descriptor;
+  if (const int error = openDeviceForWriting(path, printerHandle, deviceIsFile); error != 0)
+    return error;
   devicePath = path;
   heldRoute = PrinterRoute::device;
   return 0;
@@ -77,21 +61,19 @@ int openDevice(const std::string& path) {
 void writeToDevice(std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
   using Clock = std::chrono::steady_clock;
   while (!bytes.empty()) {
-    const ssize_t written = ::write(printerDescriptor, bytes.data(), bytes.size());
+    std::size_t written = 0;
+    if (const int error = writeDevice(printerHandle, bytes.data(), bytes.size(), written);
+        error != 0)
+      failWriting(error);
     if (written > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(written));
+      bytes.remove_prefix(written);
       continue;
-    }
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) failWriting(errno);
     }
     // The printer takes nothing just now: wait for it, but never past the deadline.
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) failPrinting(errors::printerNotReady, PrinterFault::noAnswer, devicePath);
-    pollfd ready{printerDescriptor, POLLOUT, 0};
-    ::poll(&ready, 1, static_cast<int>(left));
+    waitForDevice(printerHandle, static_cast<int>(left));
   }
 }
 
@@ -162,8 +144,7 @@ void finishPrintout(std::string_view imageName) {
 }
 
 void closePrinter() {
-  if (printerDescriptor >= 0) ::close(printerDescriptor);
-  printerDescriptor = -1;
+  closeHandle(printerHandle);
   devicePath.clear();
   deviceIsFile = false;
   heldRoute = PrinterRoute::none;

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/host_system.h"
+#include "platform/printer.h"
 
 // The system's print spooler, reached through its own library over a connection of the
 // program's own: one job per printout, every step bounded by one deadline. The library is
@@ -27,6 +28,12 @@ bool spoolerBuiltIn();
 // known the device it stands in for.
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
                                 std::string_view printout, int waitMilliseconds);
+
+// Raises a failure of a job through the spooler, bound for `queue`. Until its queue is known
+// (`queue` empty), the default destination stood in for a device that was not there: a spooler
+// that is not found, or has no default, is reported on that device (or as the spooler on a system
+// without one); any other failure on the spooler.
+[[noreturn]] void failSpoolerJob(int16_t errorCode, PrinterFault fault, const std::string& queue);
 
 // The job's title: "velmar: " and `imageName` (code page 437) in UTF-8, every control code as
 // its glyph, at most 255 octets, cut between characters.

@@ -1,12 +1,13 @@
 #pragma once
 #include <cstddef>
 
-// Standard output for the export, written with large writes straight to descriptor 1.
+// Standard output for the export, written with large writes straight to the system's standard
+// output, past the C library's buffer.
 
-// Puts SIGPIPE at its default and unblocked, so that a reader that goes away ends the program
-// by that signal, as a pipeline expects.
+// Makes a reader that goes away end the program as a pipeline expects (on POSIX systems: by
+// SIGPIPE, put at its default and unblocked).
 void prepareStandardOutput();
 
-// Writes all `size` bytes, tried again after a signal, after a short write and, on a
-// non-blocking descriptor, once there is room. Returns 0, or the errno of the write that failed.
+// Writes all `size` bytes, tried again after a signal, after a short write and, where standard
+// output does not wait, once there is room. Returns 0, or the errno of the write that failed.
 int writeStandardOutput(const char* data, std::size_t size);
