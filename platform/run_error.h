@@ -24,6 +24,5 @@ constexpr int16_t badPosition = 63;
 constexpr int16_t deviceUnavailable = 68;
 constexpr int16_t accessRefused = 70;
 constexpr int16_t pathAccessError = 75;
-constexpr int16_t textTooLong = 14;
 constexpr int16_t fileChanged = 59;  // held to its opening size, the file was found shorter
 }  // namespace errors
