@@ -46,3 +46,50 @@ int openDeviceForWriting(const std::string& path, SystemHandle& handle, bool& is
 int writeDevice(SystemHandle handle, const char* bytes, std::size_t size, std::size_t& written);
 // Waits until the device can take a byte, or `milliseconds` have passed, or a signal came.
 void waitForDevice(SystemHandle handle, int milliseconds);
+
+// --- The terminal ---
+// Standard input and output are the terminal. Its half keeps what the signals (or the system's
+// events) need, so that every way out puts the terminal back, however the program ends.
+
+// How long a way out waits for the terminal to take its last bytes: one that reads nothing (a
+// stopped terminal, a full buffer) must not keep the program alive.
+inline constexpr int leavingWaitMilliseconds = 1000;
+
+// The monotonic clock in milliseconds; safe in a signal handler.
+long long clockMilliseconds();
+// True when standard input and output are both a terminal; notes the modes to put back.
+bool openTerminal();
+// True on the Linux console, whose sequences differ (cursor shape, bell).
+bool isLinuxConsole();
+// The window's size in cells; false when the system cannot tell.
+bool terminalSize(int& width, int& height);
+// Keeps `bytes` (up to 128) as what puts the terminal back on every way out, a signal's included.
+void setRestoreSequence(std::string_view bytes);
+// Takes the terminal after openTerminal: raw input (every key its own bytes, Ctrl+C, Ctrl+Z and
+// the like included), a wait that a resize or a continue ends, and the program ended or stopped
+// from outside putting the terminal back first. terminalTaken() is true from then on.
+void takeTerminal();
+bool terminalTaken();
+// Puts the terminal back, the restore sequence written by `deadline` (clockMilliseconds) at the
+// latest, if it is taken; terminalTaken() is false after it.
+void releaseTerminal(long long deadline);
+// True once after the program continued from a stop, with raw input set again; the screen's
+// modes and contents are the caller's to send.
+bool takeResume();
+// True once after the window's size changed.
+bool takeResize();
+// Writes all of `bytes` to the terminal; gives up when it is gone, since then nobody can see it.
+void writeTerminal(std::string_view bytes);
+// Writes `bytes` to the terminal, or to standard error, by `deadline` at the latest, never
+// blocking on one that stopped reading. False when not all went out.
+bool writeTerminalBefore(std::string_view bytes, long long deadline);
+bool writeErrorBefore(std::string_view bytes, long long deadline);
+// Waits up to `milliseconds` (with no limit when negative) for input: 1 when there is some, 0
+// when none came or a resize or continue ended the wait, -1 when the terminal is gone.
+int waitForTerminalInput(int milliseconds);
+// Appends what the terminal has sent to `input`. False when the terminal is gone.
+bool readTerminalInput(std::string& input);
+// Waits `milliseconds`, or until a resize or continue: true when one of them ended the wait.
+bool pauseTerminal(int milliseconds);
+// Stops the program's whole job, as Ctrl+Z in a shell does.
+void stopJob();

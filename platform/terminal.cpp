@@ -1,24 +1,9 @@
 #include "platform/terminal.h"
 
-#include <errno.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
-#include <unistd.h>
-
-#if defined(__linux__)
-#include <linux/kd.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -28,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/keys.h"
 #include "platform/render.h"
+#include "platform/system.h"
 #include "platform/terminal_answers.h"
 
 namespace {
@@ -42,10 +28,6 @@ constexpr int longestAnswerMilliseconds = 100;
 // Ends the program from the too-small notice.
 constexpr int breakStatus = 130;  // Ctrl+C, as a shell reports a program ended by SIGINT
 
-// How long a way out waits for the terminal to take its last bytes: one that reads nothing (a
-// stopped terminal, a full buffer) must not keep the program alive.
-constexpr int leavingWaitMilliseconds = 1000;
-
 // Keys typed ahead are held up to this many; while that many wait, more are dropped, as a PC's
 // keyboard buffer drops them when full. So a flood of input keeps memory flat, and a key typed
 // after it is not far behind.
@@ -58,24 +40,8 @@ constexpr int longestBellMilliseconds = 1999;
 constexpr std::string_view mouseOnSequence = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view mouseOffSequence = "\x1b[?1006l\x1b[?1000l";
 
-// Read by the signal handlers, so plain flags.
-volatile sig_atomic_t active = 0;
-volatile sig_atomic_t resized = 0;
-volatile sig_atomic_t resumed = 0;
-
-// SIGWINCH and SIGCONT only set flags, so they are held back except while the program waits.
-// Their handlers also write a byte to wakePipe, which every wait watches: one that comes between
-// letting them through and the wait itself still ends the wait at once.
-sigset_t waitingSignals;
-int wakePipe[2] = {-1, -1};  // read end, write end; neither blocks
-
-struct termios originalModes;
-struct termios rawModes;
-
-// Everything that puts the terminal back, built before any handler can need it.
-char restoreSequence[128];
-std::size_t restoreLength = 0;
-bool restoreStylesCursor = false;  // whether it puts back the cursor's shape and colour
+// Whether the restore sequence puts back the cursor's shape and colour.
+bool restoreStylesCursor = false;
 
 // The cursor style the terminal reported at start-up; none where it gave no answer.
 std::optional<int> startingCursorStyle;
@@ -85,128 +51,15 @@ std::string pendingInput;  // bytes of a key sequence that has not fully come ye
 KeyDecoderState decoderState;
 bool inputClosed = false;
 
-// Writes all of `bytes` to the terminal; safe in a signal handler. Gives up when the terminal is
-// gone, since then nobody can see it.
-void writeToTerminal(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, bytes, length);
-    if (written > 0) {
-      bytes += written;
-      length -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&output, 1, 100);
-    } else {
-      return;
-    }
-  }
-}
-void writeToTerminal(std::string_view bytes) { writeToTerminal(bytes.data(), bytes.size()); }
-
-// The monotonic clock in milliseconds; safe in a signal handler.
-long long clockMilliseconds() {
-  timespec now{};
-  ::clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-// Writes `bytes` to `descriptor` by `deadline` (clockMilliseconds) at the latest, a byte at a time
-// once poll says there is room, so no write can block on a terminal that stopped reading
-// (O_NONBLOCK is no way: the tty's open file is the shell's too). False when not all went out.
-// Safe in a signal handler.
-bool writeBefore(int descriptor, const char* bytes, std::size_t length, long long deadline) {
-  while (length > 0) {
-    pollfd output{descriptor, POLLOUT, 0};
-    const long long left = std::max(deadline - clockMilliseconds(), 0LL);
-    const int ready = ::poll(&output, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR && left > 0) continue;
-    if (ready <= 0 || !(output.revents & POLLOUT)) return false;
-    const ssize_t written = ::write(descriptor, bytes, 1);
-    if (written == 1) {
-      ++bytes;
-      --length;
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-      return false;  // the terminal is gone
-    }
-  }
-  return true;
-}
-
 // Alternate screen, application keypad (keypad Enter as ESC O M), no autowrap (the last column of
 // a row can be written without moving the cursor on), and the mouse unless it is left to the
 // terminal.
 void enterModes() {
-  writeToTerminal("\x1b[?1049h\x1b=\x1b[?7l");
-  if (mouseReporting) writeToTerminal(mouseOnSequence);
-}
-
-// Puts the terminal's modes back, waiting for it until `deadline` at the most. The tty's settings
-// change at once rather than once the output has drained, which could wait on a terminal that
-// reads nothing. Safe in a signal handler.
-void restoreModes(long long deadline) {
-  writeBefore(STDOUT_FILENO, restoreSequence, restoreLength, deadline);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+  writeTerminal("\x1b[?1049h\x1b=\x1b[?7l");
+  if (mouseReporting) writeTerminal(mouseOnSequence);
 }
 
 long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
-
-void unblockSignal(int signalNumber) {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, signalNumber);
-  sigprocmask(SIG_UNBLOCK, &signals, nullptr);
-}
-
-void installHandler(int signalNumber, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(signalNumber, &action, nullptr);
-}
-
-// SIGTERM, SIGHUP, SIGINT, SIGQUIT: put the terminal back and die of the signal as usual.
-extern "C" void onEndingSignal(int signalNumber) {
-  if (active) {
-    active = 0;
-    restoreModes(leavingDeadline());
-  }
-  installHandler(signalNumber, SIG_DFL);
-  unblockSignal(signalNumber);
-  ::raise(signalNumber);
-}
-
-// SIGTSTP: put the terminal back and stop; on continuing, the program takes the terminal again.
-extern "C" void onSuspend(int) {
-  const int savedErrno = errno;
-  if (active) restoreModes(leavingDeadline());
-  installHandler(SIGTSTP, SIG_DFL);
-  unblockSignal(SIGTSTP);
-  ::raise(SIGTSTP);
-  installHandler(SIGTSTP, onSuspend);
-  resumed = 1;
-  errno = savedErrno;
-}
-
-// Ends the wait under way, or the next one.
-void wakeWait() {
-  const int savedErrno = errno;
-  const char byte = 0;
-  if (wakePipe[1] >= 0 && ::write(wakePipe[1], &byte, 1) < 0) {
-    // Full: a byte already waits, which is all a wait needs.
-  }
-  errno = savedErrno;
-}
-
-extern "C" void onContinue(int) {
-  resumed = 1;
-  wakeWait();
-}
-extern "C" void onResize(int) {
-  resized = 1;
-  wakeWait();
-}
 
 // The cursor's shape and colour are put back only once the program has changed them: a run that
 // never shows the cursor sends no shape at all.
@@ -222,109 +75,36 @@ void buildRestoreSequence() {
   }
   sequence += mouseOffSequence;
   sequence += "\x1b[?7h\x1b>\x1b[?1049l";
-  // A signal handler may write the sequence at any moment, so none comes while it changes.
-  sigset_t all, previous;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &previous);
-  restoreLength = std::min(sequence.size(), sizeof restoreSequence);
-  std::memcpy(restoreSequence, sequence.data(), restoreLength);
+  setRestoreSequence(sequence);
   restoreStylesCursor = shown.cursorStyled;
-  sigprocmask(SIG_SETMASK, &previous, nullptr);
-}
-
-bool isLinuxConsole() {
-#if defined(__linux__)
-  int keyboardType = 0;
-  if (::ioctl(STDOUT_FILENO, KDGKBTYPE, &keyboardType) == 0) return true;
-#endif
-  const char* term = std::getenv("TERM");
-  return term != nullptr && std::string_view(term) == "linux";
 }
 
 void readTerminalSize() {
-  struct winsize size {};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-    return;
-  if (size.ws_col == shown.width && size.ws_row == shown.height) return;
-  shown.width = size.ws_col;
-  shown.height = size.ws_row;
+  int width = 0;
+  int height = 0;
+  if (!terminalSize(width, height)) return;
+  if (width == shown.width && height == shown.height) return;
+  shown.width = width;
+  shown.height = height;
   shown.valid = false;  // redraw it all, clearing what lies outside the screen
 }
 
-// Acts on what the signal handlers flagged: after a resume the terminal is taken again and
-// redrawn whole; after a resize the new size decides what shows.
+// Acts on what the signals flagged: after a resume the terminal is taken again and redrawn
+// whole; after a resize the new size decides what shows.
 void serviceSignals() {
-  if (!active) return;
+  if (!terminalTaken()) return;
+  const bool resumed = takeResume();
   if (resumed) {
-    resumed = 0;
-    // The SIGCONT of this resume may still be held back and come at the next wait: dropped, or
-    // the terminal would be taken and redrawn twice.
-    installHandler(SIGCONT, SIG_IGN);
-    installHandler(SIGCONT, onContinue);
-    ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
     enterModes();
     shown.valid = false;
     shown.noticeWidth = shown.noticeHeight = 0;
-    resized = 1;  // the window may have changed while the program was stopped
   }
-  if (resized) {
-    resized = 0;
-    readTerminalSize();
-  }
-}
-
-// Reads what the terminal has sent into pendingInput. False when the terminal is gone.
-bool readInput() {
-  char buffer[4096];
-  const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-  if (count > 0) {
-    pendingInput.append(buffer, static_cast<std::size_t>(count));
-    return true;
-  }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  return false;  // end of file, or an error such as EIO after a hangup
-}
-
-// Waits up to `milliseconds` (with no limit when negative) for `input`, when not null, with
-// SIGWINCH and SIGCONT let through for the wait alone; input's revents tell what came. True when
-// one of them ended the wait.
-bool waitLettingSignalsIn(pollfd* input, int milliseconds) {
-  pollfd watched[2] = {{wakePipe[0], POLLIN, 0}, input ? *input : pollfd{-1, 0, 0}};
-  sigset_t held;
-  ::pthread_sigmask(SIG_SETMASK, &waitingSignals, &held);
-  const int ready = ::poll(watched, 2, milliseconds < 0 ? -1 : milliseconds);
-  const bool interrupted = ready < 0 && errno == EINTR;
-  ::pthread_sigmask(SIG_SETMASK, &held, nullptr);
-  if (input) input->revents = ready > 0 ? watched[1].revents : 0;
-  if (ready <= 0 || !(watched[0].revents & POLLIN)) return interrupted;
-  char bytes[64];
-  while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
-  }
-  return true;
-}
-
-// Waits up to `milliseconds` (with no limit when negative) for input: 1 when there is some, 0
-// when none came or a signal ended the wait, -1 when the terminal is gone.
-int waitForInput(int milliseconds) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  waitLettingSignalsIn(&input, milliseconds);
-  if (input.revents & POLLIN) return 1;
-  if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
-  return 0;
-}
-
-// A pipe whose ends never block and are not inherited. Without one (no descriptor left) a signal
-// just before a wait is seen at the next one.
-void makeWakePipe() {
-  if (wakePipe[0] >= 0 || ::pipe(wakePipe) != 0) return;
-  for (const int end : wakePipe) {
-    ::fcntl(end, F_SETFD, ::fcntl(end, F_GETFD) | FD_CLOEXEC);
-    ::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) | O_NONBLOCK);
-  }
+  // After a resume too: the window may have changed while the program was stopped.
+  if (takeResize() || resumed) readTerminalSize();
 }
 
 // Waits for the rest of a cut-off key sequence until the escape delay has passed; a signal in
-// between does not shorten it. Returns as waitForInput does.
+// between does not shorten it. Returns as waitForTerminalInput does.
 int waitForRest() {
   using Clock = std::chrono::steady_clock;
   const auto until = Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds);
@@ -332,7 +112,7 @@ int waitForRest() {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return 0;
-    const int ready = waitForInput(static_cast<int>(left));
+    const int ready = waitForTerminalInput(static_cast<int>(left));
     if (ready != 0) return ready;
   }
 }
@@ -362,7 +142,7 @@ void queueKeys(std::vector<std::string>& keys) {
 // are kept.
 void askCursorStyle() {
   if (shown.kind != TerminalKind::standard) return;
-  writeToTerminal(cursorStyleQuestion);
+  writeTerminal(cursorStyleQuestion);
   using Clock = std::chrono::steady_clock;
   auto until = Clock::now() + std::chrono::milliseconds(longestAnswerMilliseconds);
   TerminalAnswers answers;
@@ -370,8 +150,8 @@ void askCursorStyle() {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) break;
-    const int ready = waitForInput(static_cast<int>(left));
-    if (ready < 0 || (ready > 0 && !readInput())) break;
+    const int ready = waitForTerminalInput(static_cast<int>(left));
+    if (ready < 0 || (ready > 0 && !readTerminalInput(pendingInput))) break;
     const bool hadStyle = answers.styleAnswered;
     takeAnswers(pendingInput, answers);
     // The device attributes follow the style's answer at once; waiting a moment for them keeps
@@ -387,90 +167,59 @@ void askCursorStyle() {
 
 }  // namespace
 
-bool terminalActive() { return active != 0; }
+bool terminalActive() { return terminalTaken(); }
 
 bool startTerminal() {
-  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
-      ::tcgetattr(STDIN_FILENO, &originalModes) != 0) {
+  if (!openTerminal()) {
     std::fputs("velmar: standard input and output must be a terminal\n", stderr);
     return false;
   }
-  rawModes = originalModes;
-  // Ctrl+C, Ctrl+Z, Ctrl+S, Ctrl+Q, Ctrl+V and Ctrl+O arrive as bytes: the program gives them
-  // their own meaning. CR stays CR, so Enter (13) and Ctrl+J (10) are told apart.
-  rawModes.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  rawModes.c_oflag &= ~OPOST;
-  rawModes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  rawModes.c_cflag &= ~(CSIZE | PARENB);
-  rawModes.c_cflag |= CS8;
-  rawModes.c_cc[VMIN] = 1;
-  rawModes.c_cc[VTIME] = 0;
-
   shown = ShownScreen{};
   shown.kind = isLinuxConsole() ? TerminalKind::linuxConsole : TerminalKind::standard;
   buildRestoreSequence();
   readTerminalSize();
-  makeWakePipe();
-
-  for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
-    installHandler(signalNumber, onEndingSignal);
-  installHandler(SIGTSTP, onSuspend);
-  installHandler(SIGCONT, onContinue);
-  installHandler(SIGWINCH, onResize);
-  installHandler(SIGPIPE, SIG_IGN);
-  sigset_t flagSignals;
-  sigemptyset(&flagSignals);
-  sigaddset(&flagSignals, SIGWINCH);
-  sigaddset(&flagSignals, SIGCONT);
-  sigprocmask(SIG_BLOCK, &flagSignals, &waitingSignals);
-  sigdelset(&waitingSignals, SIGWINCH);
-  sigdelset(&waitingSignals, SIGCONT);
   std::atexit(restoreTerminal);
   std::set_terminate([] {
     restoreTerminal();
     std::abort();
   });
-
-  active = 1;
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+  takeTerminal();
   enterModes();
   askCursorStyle();
   return true;
 }
 
-void restoreTerminal() {
-  if (!active) return;
-  active = 0;
-  restoreModes(leavingDeadline());
-}
+void restoreTerminal() { releaseTerminal(leavingDeadline()); }
 
 void presentScreen() {
-  if (!active) return;
+  if (!terminalTaken()) return;
   serviceSignals();
   const std::string frame = renderFrame(console, shown);
   if (shown.cursorStyled != restoreStylesCursor) buildRestoreSequence();
-  writeToTerminal(frame);
+  writeTerminal(frame);
 }
 
-bool screenShown() { return !active || screenFits(shown); }
+bool screenShown() { return !terminalTaken() || screenFits(shown); }
 
-bool rowShown(int row) { return !active || !screenFits(shown) || terminalRowOf(row, shown) != 0; }
+bool rowShown(int row) {
+  return !terminalTaken() || !screenFits(shown) || terminalRowOf(row, shown) != 0;
+}
 
 void redrawScreen() { shown.valid = false; }
 
 void suspendProgram() {
-  if (active) ::kill(0, SIGTSTP);  // the whole job stops, as it does for Ctrl+Z in a shell
+  if (terminalTaken()) stopJob();
 }
 
 bool receiveKeys(bool wait) {
-  if (!active || inputClosed) return false;
+  if (!terminalTaken() || inputClosed) return false;
   presentScreen();
-  const int ready = waitForInput(wait ? -1 : 0);
+  const int ready = waitForTerminalInput(wait ? -1 : 0);
   if (ready == 0) {
     presentScreen();  // a resize or resume may have interrupted the wait
     return true;
   }
-  if (ready < 0 || !readInput()) return false;
+  if (ready < 0 || !readTerminalInput(pendingInput)) return false;
 
   // Reads on while more has come already, or while the rest of a cut-off sequence comes within
   // the escape delay; the keys are handed on after each read, so a flood of input is never held.
@@ -479,8 +228,8 @@ bool receiveKeys(bool wait) {
     pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
     queueKeys(keys);
     const bool cutOff = !pendingInput.empty() || awaitingRest(decoderState);
-    const int more = cutOff ? waitForRest() : waitForInput(0);
-    if (more > 0 && readInput()) continue;
+    const int more = cutOff ? waitForRest() : waitForTerminalInput(0);
+    if (more > 0 && readTerminalInput(pendingInput)) continue;
     if (more != 0) inputClosed = true;  // the keys that came are still handed on
     if (cutOff) {
       // Nothing more came: it was a lone Escape, or what came is dropped.
@@ -494,14 +243,14 @@ bool receiveKeys(bool wait) {
 
 void soundBell() {
   presentScreen();
-  if (active) writeToTerminal("\a");
+  if (terminalTaken()) writeTerminal("\a");
 }
 
 void soundTone(int frequency, int milliseconds) {
   presentScreen();
-  if (!active) return;
+  if (!terminalTaken()) return;
   if (shown.kind != TerminalKind::linuxConsole) {
-    writeToTerminal("\a");
+    writeTerminal("\a");
     return;
   }
   if (frequency <= 0 || milliseconds <= 0) return;
@@ -510,7 +259,7 @@ void soundTone(int frequency, int milliseconds) {
   std::string tone = "\x1b[10;" + std::to_string(frequency) + "]\x1b[11;" +
                      std::to_string(std::min(milliseconds, longestBellMilliseconds)) +
                      "]\a\x1b[10]\x1b[11]";
-  writeToTerminal(tone);
+  writeTerminal(tone);
 }
 
 void pauseFor(int milliseconds) {
@@ -521,7 +270,7 @@ void pauseFor(int milliseconds) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
     if (left <= 0) return;
-    if (waitLettingSignalsIn(nullptr, static_cast<int>(left))) presentScreen();
+    if (pauseTerminal(static_cast<int>(left))) presentScreen();
   }
 }
 
@@ -530,13 +279,11 @@ void endProgram(int status) {
   // exit line after it, so the line stays on the normal screen. All within one wait, half of it
   // kept for the restore.
   const long long deadline = leavingDeadline();
-  if (active) {
+  if (terminalTaken()) {
     serviceSignals();
-    const std::string frame = renderFrame(console, shown);
-    writeBefore(STDOUT_FILENO, frame.data(), frame.size(), deadline - leavingWaitMilliseconds / 2);
-    active = 0;
-    restoreModes(deadline);
+    writeTerminalBefore(renderFrame(console, shown), deadline - leavingWaitMilliseconds / 2);
+    releaseTerminal(deadline);
   }
-  writeBefore(STDERR_FILENO, exitLine.data(), exitLine.size(), deadline);
+  writeErrorBefore(exitLine, deadline);
   std::exit(status);
 }
