@@ -43,6 +43,7 @@ inline void resetProgramState() {
   resetBrowsingState();
   closePrinter();
   printerColumn = 0;
+  printerFailure = {};
 }
 
 // A private directory that is the current directory while the object lives.
