@@ -708,7 +708,10 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
             scanFrom(start, [&] { return scanLineByLine(text, lastRecord); });
         (expected.end == "found" ? found : expected.end == "not found" ? notFound : failed)++;
         for (const ScanSizes sizes : scanSizes) {
-          if (catalog.bytes.size() > 100'000 && sizes.blockBytes < 1000) continue;  // too slow
+          // Too slow: the tiny blocks move the bytes kept behind them at every step, and a long
+          // line keeps tens of kilobytes (the long-line test has every size).
+          if ((catalog.bytes.size() > 100'000 || maker.longLines_) && sizes.blockBytes < 1000)
+            continue;
           SCOPED_TRACE("block of " + std::to_string(sizes.blockBytes) + " + " +
                        std::to_string(sizes.lookAhead));
           for (const ScanVectors vectors : scanVectorKinds) {
