@@ -28,6 +28,7 @@
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/program_end.h"
 #include "platform/run_error.h"
 #include "screens/catalog_form.h"
 

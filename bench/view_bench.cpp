@@ -12,6 +12,7 @@
 #include "catalog/records.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/program_end.h"
 #include "screens/record_view.h"
 
 namespace {

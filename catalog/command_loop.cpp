@@ -1,13 +1,16 @@
 #include "catalog/command_loop.h"
 
 #include <string>
+#include <variant>
 
 #include "catalog/navigation.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
+#include "platform/program_end.h"
 #include "platform/terminal.h"
 #include "printing/printout.h"
 #include "screens/about_screen.h"
@@ -75,23 +78,6 @@ void actOnScanCode(char scanCode) {
   }
 }
 
-// The menu line's commands where a press of the left button finds them on row 25, and the
-// command letter each stands for.
-struct MenuCommand {
-  int firstColumn, lastColumn;
-  char letter;
-};
-// clang-format off
-constexpr MenuCommand menuCommands[] = {
-    // first last letter
-    {7,     20,  'F'},  // Find Record...
-    {26,    41,  'N'},  // Find Next Record
-    {47,    51,  'P'},  // Print
-    {57,    64,  'A'},  // About...
-    {70,    73,  'Q'},  // Quit
-};
-// clang-format on
-
 // The wheel steps one record each way; a left press on a menu command acts as its letter. Every
 // other press does nothing, without a beep.
 void actOnMouse(const MouseEvent& event) {
@@ -99,10 +85,9 @@ void actOnMouse(const MouseEvent& event) {
     case MouseAction::wheelDown: showNextRecord(); break;
     case MouseAction::wheelUp: showPreviousRecord(); break;
     case MouseAction::press1:
-      for (const MenuCommand& command : menuCommands)
-        if (event.row == 25 && event.column >= command.firstColumn &&
-            event.column <= command.lastColumn)
-          actOnCharacter(command.letter);
+      if (event.row != screenRows) break;
+      if (const char letter = clickedKey(menuCommands, event.column); letter != 0)
+        actOnCharacter(letter);
       break;
     default: break;
   }
@@ -124,13 +109,15 @@ void startUp() {
 void commandLoop() {
   for (;;) {
     drawMenuLine();
-    const std::string key = pollKey();
-    if (key.empty()) continue;
-    if (const auto event = mouseEventOf(key))
+    const InputEvent input = pollInput();
+    if (const auto* event = std::get_if<MouseEvent>(&input)) {
       actOnMouse(*event);
-    else if (key.size() == 1)
+      continue;
+    }
+    const std::string& key = std::get<std::string>(input);
+    if (key.size() == 1)
       actOnCharacter(key[0]);
-    else
+    else if (!key.empty())
       actOnScanCode(key.back());
   }
 }

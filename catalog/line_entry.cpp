@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
 
 namespace {
 

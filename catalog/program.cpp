@@ -2,6 +2,7 @@
 
 #include "catalog/command_loop.h"
 #include "platform/console.h"
+#include "platform/program_end.h"
 #include "platform/run_error.h"
 #include "printing/error_handler.h"
 

@@ -9,6 +9,7 @@
 #include "catalog/search_scan.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "screens/catalog_form.h"
 

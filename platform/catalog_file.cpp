@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/vectors.h"
 
 #if VELMAR_SSE2

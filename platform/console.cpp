@@ -73,15 +73,14 @@ void writeCharacters(std::string_view text, bool tabsMove) {
 // Waits, with the screen kept up, until the tone that is sounding has ended.
 void waitForTone() {
   if (!terminalActive()) return;
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(toneEndsAt - Clock::now());
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(toneEndsAt - Clock::now());
   if (left.count() > 0) pauseFor(static_cast<int>(left.count()));
 }
 
 }  // namespace
 
-void resetConsole() {
-  console = Console{};
-}
+void resetConsole() { console = Console{}; }
 
 void moveCursor(int row, int column) {
   console.row = std::clamp(row, 1, screenRows);
@@ -120,7 +119,10 @@ void writeText(std::string_view text) {
       case 9: tabulate(); break;
       case 10:
       case 13: lineEnd(); break;
-      case 11: console.row = 1; console.column = 1; break;
+      case 11:
+        console.row = 1;
+        console.column = 1;
+        break;
       case 12: clearTextArea(); break;
       case 28: console.column = std::min(console.column + 1, screenColumns); break;
       case 29: console.column = std::max(std::min(console.column, screenColumns) - 1, 1); break;
@@ -139,53 +141,6 @@ void writeLine(std::string_view text) {
 void writeValue(std::string_view text) { writeCharacters(text, true); }
 
 void writeGlyphs(std::string_view text) { writeCharacters(text, false); }
-
-std::string pollKey() {
-  // With nothing to hand on, the terminal sleeps until typing or a signal comes, and the caller's
-  // loop then goes round once more. Keys typed while the notice hides the screen wait for it.
-  if (console.keys.empty() || !screenShown()) {
-    if (!terminalActive() || !receiveKeys()) throw InputClosed{};
-    if (console.keys.empty() || !screenShown()) return {};
-  }
-  std::string key = std::move(console.keys.front());
-  console.keys.pop_front();
-  return key;
-}
-
-void waitForKey() {
-  while (pollKey().empty()) {
-  }
-}
-
-void awaitKey() {
-  for (;;) {
-    std::string key = pollKey();
-    if (key.empty()) continue;
-    console.keys.push_front(std::move(key));
-    return;
-  }
-}
-
-void checkStopKey() {
-  // Often enough for a stop within a tenth of a second, seldom enough to cost the scan nothing.
-  constexpr auto stopKeyInterval = std::chrono::milliseconds(10);
-  static Clock::time_point nextLook{};
-  if (terminalActive()) {
-    const Clock::time_point now = Clock::now();
-    if (now < nextLook) return;
-    nextLook = now + stopKeyInterval;
-    receiveKeys(false);
-  }
-  if (!screenShown()) return;
-  const auto stop =
-      std::find_if(console.keys.begin(), console.keys.end(),
-                   [](const std::string& key) { return key == "\x1b" || key == "\x03"; });
-  if (stop == console.keys.end()) return;
-  console.keys.erase(stop);
-  throw StopKeyTyped{};
-}
-
-void clearKeyboard() { console.keys.clear(); }
 
 void beep() {
   waitForTone();

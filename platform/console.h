@@ -5,10 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/keys.h"
+
 // The text console: an 80x25 screen of code page 437 cells with a cursor and current colours,
-// a keyboard queue and a speaker. This is the model the whole program writes to; the terminal
-// layer (platform/terminal.h) shows it and fills the keyboard queue. Without a started terminal
-// it works on its own, which is how the tests use it.
+// a queue of input events and a speaker. This is the model the whole program writes to; the
+// terminal layer (platform/terminal.h) shows it and fills the queue, which platform/keyboard.h
+// takes from. Without a started terminal it works on its own, which is how the tests use it.
 
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
@@ -32,30 +34,16 @@ struct Sound {
   bool operator==(const Sound&) const = default;
 };
 
-// Raised by pollKey when no key can ever come again: the terminal was closed, or (in tests)
-// the queued keys have run out.
-struct InputClosed {};
-
-// Thrown to end the program with an exit status; main catches it and restores the terminal on the
-// way out, so every ending (quit, missing data file, break) unwinds the same way.
-struct ProgramEnd {
-  int status;
-};
-
-// The line the program leaves on standard error once the terminal is restored, such as why the
-// catalog could not be opened; empty for none.
-inline std::string exitLine;
-
 struct Console {
   Cell cells[screenRows][screenColumns];
-  int row = 1;                       // 1-25
-  int column = 1;                    // 1-80, or 81 while waiting past the end of the row
-  int foreground = 7;                // 0-31; 16-31 blink
-  int background = 0;                // 0-7
-  bool cursorVisible = true;         // at program start the cursor shows
+  int row = 1;                // 1-25
+  int column = 1;             // 1-80, or 81 while waiting past the end of the row
+  int foreground = 7;         // 0-31; 16-31 blink
+  int background = 0;         // 0-7
+  bool cursorVisible = true;  // at program start the cursor shows
   CursorShape cursorShape = CursorShape::underline;
-  std::deque<std::string> keys;      // keys typed ahead, oldest first
-  std::vector<Sound> sounds;         // sounds made while no terminal is started
+  std::deque<InputEvent> keys;  // keys and mouse events waiting, oldest first
+  std::vector<Sound> sounds;    // sounds made while no terminal is started
 };
 
 // The one console.
@@ -85,24 +73,6 @@ void writeLine(std::string_view text);
 void writeValue(std::string_view text);
 // Writes text with writeText's wrapping and scrolling, every byte shown as its glyph.
 void writeGlyphs(std::string_view text);
-
-// The oldest waiting key, or the empty text. A key is one character, or code 0 and a scan code
-// (or a mouse key, see platform/keys.h). With a terminal and no key waiting it first sleeps until
-// something happens: typing, a resize, a resume.
-std::string pollKey();
-// Waits until a key comes and drops it.
-void waitForKey();
-// Waits until a key comes and leaves it waiting, for the next pollKey.
-void awaitKey();
-
-// Raised by checkStopKey: Esc or Ctrl+C was typed to stop the work in progress.
-struct StopKeyTyped {};
-// Takes the keys typed so far without waiting (from the terminal at most every 10 ms) and raises
-// StopKeyTyped when Esc or Ctrl+C waits among them, dropping that key; the other keys stay waiting
-// in order. While the too-small notice shows, keys wait.
-void checkStopKey();
-// Drops every key typed ahead.
-void clearKeyboard();
 
 // Waits for a sounding tone to end, then sounds the short console beep.
 void beep();

@@ -220,21 +220,24 @@ std::optional<std::vector<int>> parseParameters(std::string_view text) {
   return numbers;
 }
 
-// The outcome of decoding at one position.
-struct Step {
+// What decoding at one position came to.
+struct Decoded {
   enum Kind { key, nothing, incomplete } kind;
   std::size_t length;      // bytes used (for key and nothing)
-  std::string text;        // the key (for key)
+  InputEvent event;        // the key or mouse event (for key)
   KeyDecoderState rest{};  // what of the rest to drop: of a mouse report cut off here, or of a
                            // cut-off sequence (incomplete) should it grow too long to keep
 };
-Step keyStep(std::size_t length, std::string text) { return {Step::key, length, std::move(text)}; }
-Step nothingStep(std::size_t length) { return {Step::nothing, length, {}}; }
-Step maybeKey(std::size_t length, std::optional<std::string> text) {
-  return text ? keyStep(length, std::move(*text)) : nothingStep(length);
+Decoded takeKey(std::size_t length, InputEvent event) {
+  return {Decoded::key, length, std::move(event)};
 }
-const Step incompleteStep{Step::incomplete, 0, {}};
-Step incompleteWithRest(KeyDecoderState rest) { return {Step::incomplete, 0, {}, rest}; }
+Decoded skipBytes(std::size_t length) { return {Decoded::nothing, length, {}}; }
+template <typename Event>
+Decoded takeKeyIfAny(std::size_t length, std::optional<Event> event) {
+  return event ? takeKey(length, std::move(*event)) : skipBytes(length);
+}
+const Decoded waitForMore{Decoded::incomplete, 0, {}};
+Decoded waitForMoreDropping(KeyDecoderState rest) { return {Decoded::incomplete, 0, {}, rest}; }
 
 // Where a control sequence whose parameters start at `start` ends: its parameter bytes, then
 // intermediate bytes, then the byte at `end`, which is its final byte or a byte that breaks it.
@@ -256,25 +259,25 @@ SequenceEnd findEnd(std::string_view bytes, std::size_t start) {
 // A key sequence is cut off or broken at `brokenAt`: with only its introducer it was Alt with
 // that character, otherwise the part that came is dropped. A cut-off one waits for more bytes
 // until the escape delay has passed.
-Step unfinished(std::size_t introducerEnd, std::size_t brokenAt, char introducer, bool timedOut,
-                bool cutOff) {
+Decoded decodeCutOrBroken(std::size_t introducerEnd, std::size_t brokenAt, char introducer,
+                          bool timedOut, bool cutOff) {
   if (cutOff && !timedOut) {
     KeyDecoderState rest;
     rest.longRest = introducer == ']' || introducer == 'P' ? KeyDecoderState::Rest::controlString
                                                            : KeyDecoderState::Rest::controlSequence;
-    return incompleteWithRest(rest);
+    return waitForMoreDropping(rest);
   }
-  if (brokenAt == introducerEnd) return maybeKey(introducerEnd, altKey(introducer));
-  return nothingStep(brokenAt);
+  if (brokenAt == introducerEnd) return takeKeyIfAny(introducerEnd, altKey(introducer));
+  return skipBytes(brokenAt);
 }
 
 // A place of a mouse report; 0 (off the screen) for one no terminal can have.
 int mousePlace(int place) { return place >= 1 && place <= 0xFFFF ? place : 0; }
 
-// The key for a mouse report's button code (xterm's: the button in bits 0-1, Shift 4, Alt 8,
+// The event of a mouse report's button code (xterm's: the button in bits 0-1, Shift 4, Alt 8,
 // Ctrl 16, a move 32, the wheel 64, buttons 8 to 11 128), or nothing when it does nothing. The
 // modifiers are not looked at: the terminal keeps Shift for its own selection.
-std::optional<std::string> mouseKeyFor(int code, int row, int column) {
+std::optional<MouseEvent> mouseEventFor(int code, int row, int column) {
   if (code < 0 || (code & (32 | 128)) != 0) return std::nullopt;
   const int button = code & 3;
   MouseAction action;
@@ -285,43 +288,43 @@ std::optional<std::string> mouseKeyFor(int code, int row, int column) {
     if (button == 3) return std::nullopt;  // a release in the legacy form
     action = static_cast<MouseAction>(static_cast<int>(MouseAction::press1) + button);
   }
-  return mouseKey({action, mousePlace(row), mousePlace(column)});
+  return MouseEvent{action, mousePlace(row), mousePlace(column)};
 }
 
 // `start` is the index after `ESC [ <`: `button ; column ; row`, then M for a press or a move
 // and m for a release. Cut off by the escape delay, its rest is dropped when it comes.
-Step decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut) {
+Decoded decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut) {
   std::size_t index = start;
   while (index < bytes.size() &&
          ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';'))
     ++index;
   if (index == bytes.size()) {
-    if (!timedOut) return incompleteWithRest({.sgrMouseLeft = true});
-    Step step = nothingStep(index);
+    if (!timedOut) return waitForMoreDropping({.sgrMouseLeft = true});
+    Decoded step = skipBytes(index);
     step.rest.sgrMouseLeft = true;
     return step;
   }
   const char final = bytes[index];
-  if (final != 'M' && final != 'm') return nothingStep(index);  // broken: the rest decodes anew
+  if (final != 'M' && final != 'm') return skipBytes(index);  // broken: the rest decodes anew
   const auto numbers = parseParameters(bytes.substr(start, index - start));
-  if (!numbers || numbers->size() != 3 || final == 'm') return nothingStep(index + 1);
-  return maybeKey(index + 1, mouseKeyFor((*numbers)[0], (*numbers)[2], (*numbers)[1]));
+  if (!numbers || numbers->size() != 3 || final == 'm') return skipBytes(index + 1);
+  return takeKeyIfAny(index + 1, mouseEventFor((*numbers)[0], (*numbers)[2], (*numbers)[1]));
 }
 
 // `start` is the index after `ESC [ M`: three bytes, each 32 more than the button code, the
 // column and the row. Cut off by the escape delay, its other bytes are dropped when they come.
-Step decodeLegacyMouse(std::string_view bytes, std::size_t start, bool timedOut) {
+Decoded decodeLegacyMouse(std::string_view bytes, std::size_t start, bool timedOut) {
   constexpr std::size_t reportBytes = 3;
   if (bytes.size() < start + reportBytes) {
-    if (!timedOut) return incompleteStep;
-    Step step = nothingStep(bytes.size());
+    if (!timedOut) return waitForMore;
+    Decoded step = skipBytes(bytes.size());
     step.rest.legacyMouseBytesLeft = static_cast<int>(start + reportBytes - bytes.size());
     return step;
   }
   const auto number = [&](std::size_t index) {
     return static_cast<unsigned char>(bytes[start + index]) - 32;
   };
-  return maybeKey(start + reportBytes, mouseKeyFor(number(0), number(2), number(1)));
+  return takeKeyIfAny(start + reportBytes, mouseEventFor(number(0), number(2), number(1)));
 }
 
 // True when `byte` belongs to the rest of a mouse report whose start was cut off; it is dropped.
@@ -374,26 +377,27 @@ void addModifiers(Modifiers& modifiers, Modifiers extra) {
 }
 
 // `start` is the index after `ESC [`.
-Step decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
+Decoded decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
   if (start < bytes.size() && bytes[start] == '<')
     return decodeSgrMouse(bytes, start + 1, timedOut);
   if (start < bytes.size() && bytes[start] == 'M')
     return decodeLegacyMouse(bytes, start + 1, timedOut);
   if (start < bytes.size() && bytes[start] == '[') {  // the Linux console's F1-F5
-    if (start + 1 >= bytes.size()) return timedOut ? nothingStep(bytes.size()) : incompleteStep;
+    if (start + 1 >= bytes.size()) return timedOut ? skipBytes(bytes.size()) : waitForMore;
     const char final = bytes[start + 1];
     if (final >= 'A' && final <= 'E')
-      return maybeKey(start + 2, namedKey(linuxFunctionKeys[final - 'A'], modifiers));
-    return nothingStep(start + 2);
+      return takeKeyIfAny(start + 2, namedKey(linuxFunctionKeys[final - 'A'], modifiers));
+    return skipBytes(start + 2);
   }
   const SequenceEnd end = findEnd(bytes, start);
   if (end.end == std::string_view::npos)
-    return unfinished(start, bytes.size(), '[', timedOut, true);
+    return decodeCutOrBroken(start, bytes.size(), '[', timedOut, true);
   const char final = bytes[end.end];
-  if (!isFinalByte(final) && final != '$') return unfinished(start, end.end, '[', timedOut, false);
+  if (!isFinalByte(final) && final != '$')
+    return decodeCutOrBroken(start, end.end, '[', timedOut, false);
   const std::size_t length = end.end + 1;
   const auto numbers = parseParameters(bytes.substr(start, end.parametersEnd - start));
-  if (!numbers || end.parametersEnd != end.end) return nothingStep(length);
+  if (!numbers || end.parametersEnd != end.end) return skipBytes(length);
 
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     for (const TildeKey& entry : tildeKeys) {
@@ -401,154 +405,125 @@ Step decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, b
       modifiers.shift |= entry.shift || final == '$' || final == '@';
       modifiers.ctrl |= final == '^' || final == '@';
       if (numbers->size() > 1) addModifiers(modifiers, fromParameter((*numbers)[1]));
-      return maybeKey(length, namedKey(entry.key, modifiers));
+      return takeKeyIfAny(length, namedKey(entry.key, modifiers));
     }
-    return nothingStep(length);
+    return skipBytes(length);
   }
   for (const FinalKey& entry : finalKeys) {
     if (entry.final != final || !entry.afterCsi) continue;
     modifiers.shift |= entry.rxvtModified;
     addModifiers(modifiers, fromParameter(numbers->back()));
-    return maybeKey(length, namedKey(entry.key, modifiers));
+    return takeKeyIfAny(length, namedKey(entry.key, modifiers));
   }
-  return nothingStep(length);
+  return skipBytes(length);
 }
 
 // `start` is the index after `ESC O`. Some terminals put a modifier before the final byte.
-Step decodeSs3(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
+Decoded decodeSs3(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
   const SequenceEnd end = findEnd(bytes, start);
   if (end.end == std::string_view::npos)
-    return unfinished(start, bytes.size(), 'O', timedOut, true);
+    return decodeCutOrBroken(start, bytes.size(), 'O', timedOut, true);
   const char final = bytes[end.end];
   if (!isFinalByte(final) || end.parametersEnd != end.end)
-    return unfinished(start, end.end, 'O', timedOut, false);
+    return decodeCutOrBroken(start, end.end, 'O', timedOut, false);
   const std::size_t length = end.end + 1;
   const auto numbers = parseParameters(bytes.substr(start, end.parametersEnd - start));
-  if (!numbers) return nothingStep(length);
+  if (!numbers) return skipBytes(length);
   addModifiers(modifiers, fromParameter(numbers->back()));
 
   if (final == keypadEnterFinal) {
-    if (modifiers.alt) return keyStep(length, scanKey(166));
-    return keyStep(length, modifiers.ctrl ? "\n" : "\r");
+    if (modifiers.alt) return takeKey(length, scanKey(166));
+    return takeKey(length, modifiers.ctrl ? "\n" : "\r");
   }
   for (const KeypadCharacter& entry : keypadCharacters)
-    if (entry.final == final) return keyStep(length, std::string(1, entry.character));
+    if (entry.final == final) return takeKey(length, std::string(1, entry.character));
   for (const FinalKey& entry : finalKeys) {
     if (entry.final != final || !entry.afterSs3) continue;
     modifiers.ctrl |= entry.rxvtModified;
-    return maybeKey(length, namedKey(entry.key, modifiers));
+    return takeKeyIfAny(length, namedKey(entry.key, modifiers));
   }
-  return nothingStep(length);
+  return skipBytes(length);
 }
 
 // An OSC or DCS string: up to BEL or ST (ESC \). An ESC that does not start ST ends it early.
-Step decodeString(std::string_view bytes, std::size_t start, char introducer, bool timedOut) {
+Decoded decodeString(std::string_view bytes, std::size_t start, char introducer, bool timedOut) {
   for (std::size_t index = start; index < bytes.size(); ++index) {
-    if (bytes[index] == '\a') return nothingStep(index + 1);
+    if (bytes[index] == '\a') return skipBytes(index + 1);
     if (bytes[index] != escape) continue;
     if (index + 1 >= bytes.size()) break;
-    return nothingStep(bytes[index + 1] == '\\' ? index + 2 : index);
+    return skipBytes(bytes[index + 1] == '\\' ? index + 2 : index);
   }
-  return unfinished(start, bytes.size(), introducer, timedOut, true);
+  return decodeCutOrBroken(start, bytes.size(), introducer, timedOut, true);
 }
 
 // UTF-8 at `start`: a character of code page 437 as its code, another character as keyWithoutCode;
 // broken bytes and C1 controls make no key.
-Step decodeUtf8(std::string_view bytes, std::size_t start, bool timedOut) {
+Decoded decodeUtf8(std::string_view bytes, std::size_t start, bool timedOut) {
   const auto lead = static_cast<unsigned char>(bytes[start]);
   const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
                              : lead >= 0xE0 && lead <= 0xEF ? 3
                              : lead >= 0xF0 && lead <= 0xF4 ? 4
                                                             : 0;
-  if (length == 0) return nothingStep(1);
+  if (length == 0) return skipBytes(1);
   char32_t character = lead & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) {
-    if (start + i >= bytes.size()) return timedOut ? nothingStep(i) : incompleteStep;
+    if (start + i >= bytes.size()) return timedOut ? skipBytes(i) : waitForMore;
     const auto next = static_cast<unsigned char>(bytes[start + i]);
-    if ((next & 0xC0) != 0x80) return nothingStep(i);
+    if ((next & 0xC0) != 0x80) return skipBytes(i);
     character = (character << 6) | (next & 0x3F);
   }
   constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (character < smallest[length] || character > 0x10FFFF ||
       (character >= 0xD800 && character <= 0xDFFF) || character < 0xA0)
-    return nothingStep(length);
+    return skipBytes(length);
   const int code = unicodeToCp437(character);
-  return keyStep(length, code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
+  return takeKey(length, code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
 }
 
 // What follows an ESC at the front of `bytes`.
-Step decodeEscape(std::string_view bytes, bool timedOut) {
-  if (bytes.size() < 2) return timedOut ? keyStep(1, "\x1b") : incompleteStep;
+Decoded decodeEscape(std::string_view bytes, bool timedOut) {
+  if (bytes.size() < 2) return timedOut ? takeKey(1, "\x1b") : waitForMore;
   const char next = bytes[1];
   if (next == '[') return decodeCsi(bytes, 2, {}, timedOut);
   if (next == 'O') return decodeSs3(bytes, 2, {}, timedOut);
   if (next == ']' || next == 'P') return decodeString(bytes, 2, next, timedOut);
   if (next == escape) {
     // rxvt sends Alt with a cursor or function key as ESC and the key's sequence.
-    if (bytes.size() < 3) return timedOut ? keyStep(1, "\x1b") : incompleteStep;
+    if (bytes.size() < 3) return timedOut ? takeKey(1, "\x1b") : waitForMore;
     const Modifiers alt{false, true, false};
-    Step step = incompleteStep;
+    Decoded step = waitForMore;
     if (bytes[2] == '[')
       step = decodeCsi(bytes.substr(1), 2, alt, timedOut);
     else if (bytes[2] == 'O')
       step = decodeSs3(bytes.substr(1), 2, alt, timedOut);
     else
-      return keyStep(1, "\x1b");
-    if (step.kind == Step::incomplete) return step;
+      return takeKey(1, "\x1b");
+    if (step.kind == Decoded::incomplete) return step;
     step.length += 1;
     return step;
   }
   const auto byte = static_cast<unsigned char>(next);
   if (byte >= 0x80) {
-    const Step character = decodeUtf8(bytes, 1, timedOut);
-    if (character.kind == Step::incomplete) return character;
-    return nothingStep(character.length + 1);  // Alt with a character of no PC key
+    const Decoded character = decodeUtf8(bytes, 1, timedOut);
+    if (character.kind == Decoded::incomplete) return character;
+    return skipBytes(character.length + 1);  // Alt with a character of no PC key
   }
-  if (byte < 0x20 && next != '\r' && next != '\t' && next != '\b') return keyStep(1, "\x1b");
-  return maybeKey(2, altKey(next));
+  if (byte < 0x20 && next != '\r' && next != '\t' && next != '\b') return takeKey(1, "\x1b");
+  return takeKeyIfAny(2, altKey(next));
 }
 
-Step decodeAt(std::string_view bytes, bool timedOut) {
+Decoded decodeAt(std::string_view bytes, bool timedOut) {
   const auto byte = static_cast<unsigned char>(bytes[0]);
   if (bytes[0] == escape) return decodeEscape(bytes, timedOut);
-  if (byte == 0x00) return keyStep(1, scanKey(3));  // Ctrl+Space, Ctrl+2
-  if (byte == 0x7F) return keyStep(1, "\b");
-  if (byte < 0x80) return keyStep(1, std::string(1, bytes[0]));
+  if (byte == 0x00) return takeKey(1, scanKey(3));  // Ctrl+Space, Ctrl+2
+  if (byte == 0x7F) return takeKey(1, "\b");
+  if (byte < 0x80) return takeKey(1, std::string(1, bytes[0]));
   return decodeUtf8(bytes, 0, timedOut);
-}
-
-// The marker after code 0 in a mouse key.
-constexpr char mouseMarker = 'M';
-constexpr std::size_t mouseKeyLength = 7;
-
-void appendPlace(std::string& key, int place) {
-  key += static_cast<char>((place >> 8) & 0xFF);
-  key += static_cast<char>(place & 0xFF);
-}
-
-int placeAt(std::string_view key, std::size_t index) {
-  return static_cast<unsigned char>(key[index]) << 8 | static_cast<unsigned char>(key[index + 1]);
 }
 
 }  // namespace
 
-std::string mouseKey(MouseEvent event) {
-  std::string key{'\0', mouseMarker, static_cast<char>(event.action)};
-  appendPlace(key, mousePlace(event.row));
-  appendPlace(key, mousePlace(event.column));
-  return key;
-}
-
-std::optional<MouseEvent> mouseEventOf(std::string_view key) {
-  if (key.size() != mouseKeyLength || key[0] != '\0' || key[1] != mouseMarker) return std::nullopt;
-  const auto action = static_cast<uint8_t>(key[2]);
-  if (action < static_cast<uint8_t>(MouseAction::press1) ||
-      action > static_cast<uint8_t>(MouseAction::wheelDown))
-    return std::nullopt;
-  return MouseEvent{static_cast<MouseAction>(action), placeAt(key, 3), placeAt(key, 5)};
-}
-
-std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys,
+std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
                        KeyDecoderState& state) {
   std::size_t used = 0;
   while (used < bytes.size()) {
@@ -561,15 +536,15 @@ std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::s
       if (state.longRest != KeyDecoderState::Rest::none) break;  // all used, or ST may follow
       continue;
     }
-    Step step = decodeAt(bytes.substr(used), timedOut);
-    if (step.kind == Step::incomplete) {
+    Decoded step = decodeAt(bytes.substr(used), timedOut);
+    if (step.kind == Decoded::incomplete) {
       if (bytes.size() - used > longestKeptSequence) {
         used = bytes.size();  // too long to be a key: dropped, and its rest as it comes
         state = step.rest;
       }
       break;
     }
-    if (step.kind == Step::key) keys.push_back(std::move(step.text));
+    if (step.kind == Decoded::key) keys.push_back(std::move(step.event));
     used += step.length;
     if (step.rest.legacyMouseBytesLeft > 0 || step.rest.sgrMouseLeft) state = step.rest;
   }

@@ -1,9 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 // The key decoder: turns the bytes a terminal sends into console keys. A key is one character
@@ -19,7 +19,7 @@ inline const std::string keyWithoutCode(2, '\0');
 enum class MouseAction : uint8_t { press1 = 1, press2, press3, wheelUp, wheelDown };
 
 // A mouse event at (row, column), both from 1 on the terminal, or on the console's screen once
-// the terminal layer has moved it there; 0 for a place off the screen.
+// the terminal layer has placed it there; 0 for a place off the screen.
 struct MouseEvent {
   MouseAction action;
   int row;
@@ -27,11 +27,9 @@ struct MouseEvent {
   bool operator==(const MouseEvent&) const = default;
 };
 
-// A mouse event as a key: code 0, a marker byte, the action and the place in two bytes each.
-// Longer than any key the key tables know, so none of them can take it for a typed key.
-std::string mouseKey(MouseEvent event);
-// The event of a key made by mouseKey; nothing for every other key.
-std::optional<MouseEvent> mouseEventOf(std::string_view key);
+// One piece of input, decoded once: a key (its text, as above) or a mouse event. Key texts and
+// mouse events never mix, so no key can be taken for a click or a click for typing.
+using InputEvent = std::variant<std::string, MouseEvent>;
 
 // The longest cut-off sequence the decoder keeps while it waits for the rest; every key's sequence
 // is shorter. One that grows longer is no key: what came is dropped, and so is its rest as it
@@ -58,13 +56,13 @@ bool awaitingRest(const KeyDecoderState& state);
 // `timedOut` says nothing more came within the escape delay: then everything is used, and a lone
 // ESC becomes the Escape key; one longer than longestKeptSequence is dropped at once. Bytes that
 // make no key (unknown sequences, broken UTF-8) are used without a key. Mouse reports become
-// mouseKey keys with the terminal's positions.
-std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<std::string>& keys,
+// mouse events with the terminal's places.
+std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
                        KeyDecoderState& state);
 
 // The same with no state carried from an earlier read.
 inline std::size_t decodeKeys(std::string_view bytes, bool timedOut,
-                              std::vector<std::string>& keys) {
+                              std::vector<InputEvent>& keys) {
   KeyDecoderState fresh;
   return decodeKeys(bytes, timedOut, keys, fresh);
 }

@@ -8,10 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/keys.h"
+#include "platform/program_end.h"
 #include "platform/render.h"
 #include "platform/system.h"
 #include "platform/terminal_answers.h"
@@ -117,23 +119,23 @@ int waitForRest() {
   }
 }
 
-// Hands the decoded keys to the console, up to heldKeysAtMost waiting. Mouse keys get the screen's
-// places; while the notice shows they are dropped, since nothing they point at can be seen, and Q
-// or Ctrl+C ends the program there and then, whatever it was doing: a window too small to be
-// enlarged can still be left.
-void queueKeys(std::vector<std::string>& keys) {
+// Hands the decoded keys and mouse events to the console, up to heldKeysAtMost waiting. Mouse
+// events are placed on the screen as drawn; while the notice shows they are dropped, since nothing
+// they point at can be seen, and Q or Ctrl+C ends the program there and then, whatever it was
+// doing: a window too small to be enlarged can still be left.
+void queueInput(std::vector<InputEvent>& events) {
   serviceSignals();
-  for (std::string& key : keys) {
-    if (!screenFits(shown)) {
+  for (InputEvent& input : events) {
+    if (auto* event = std::get_if<MouseEvent>(&input)) {
+      if (!screenFits(shown)) continue;
+      *event = placeOnScreen(*event, shown);
+    } else if (!screenFits(shown)) {
+      const std::string& key = std::get<std::string>(input);
       if (key == "q" || key == "Q") endProgram(0);
       if (key == "\x03") endProgram(breakStatus);
     }
-    if (const auto event = mouseEventOf(key)) {
-      if (!screenFits(shown)) continue;
-      key = mouseKey(placeOnScreen(*event, shown));
-    }
     if (console.keys.size() >= heldKeysAtMost) return;
-    console.keys.push_back(std::move(key));
+    console.keys.push_back(std::move(input));
   }
 }
 
@@ -160,9 +162,9 @@ void askCursorStyle() {
       until = std::min(until, Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds));
   }
   startingCursorStyle = answers.cursorStyle;
-  std::vector<std::string> keys;
+  std::vector<InputEvent> keys;
   pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
-  queueKeys(keys);
+  queueInput(keys);
 }
 
 }  // namespace
@@ -224,9 +226,9 @@ bool receiveKeys(bool wait) {
   // Reads on while more has come already, or while the rest of a cut-off sequence comes within
   // the escape delay; the keys are handed on after each read, so a flood of input is never held.
   for (;;) {
-    std::vector<std::string> keys;
+    std::vector<InputEvent> keys;
     pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
-    queueKeys(keys);
+    queueInput(keys);
     const bool cutOff = !pendingInput.empty() || awaitingRest(decoderState);
     const int more = cutOff ? waitForRest() : waitForTerminalInput(0);
     if (more > 0 && readTerminalInput(pendingInput)) continue;
@@ -235,7 +237,7 @@ bool receiveKeys(bool wait) {
       // Nothing more came: it was a lone Escape, or what came is dropped.
       keys.clear();
       pendingInput.erase(0, decodeKeys(pendingInput, true, keys, decoderState));
-      queueKeys(keys);
+      queueInput(keys);
     }
     return true;
   }

@@ -24,7 +24,7 @@ void restoreTerminal();
 void presentScreen();
 
 // Flushes the screen, then sleeps until bytes are typed or a signal comes, and appends the keys
-// the bytes make to console.keys (mouse keys with places on the screen, see keys.h). Returns
+// the bytes make to console.keys (mouse events placed on the screen as drawn). Returns
 // false when the input is closed for good (EOF or error on the tty). With `wait` false it takes
 // only what has come already and returns at once when nothing has.
 bool receiveKeys(bool wait = true);

@@ -1,6 +1,7 @@
 #include "screens/about_screen.h"
 
 #include "platform/console.h"
+#include "platform/keyboard.h"
 
 namespace {
 

@@ -79,11 +79,21 @@ void clearStatusLine() {
   writeText(std::string(screenColumns, ' '));
 }
 
+void drawKeyLine(std::span<const MenuCommand> commands) {
+  moveCursor(screenRows, keyLineColumn);
+  for (const MenuCommand& command : commands) {
+    setColors(command.before.empty() ? 15 : 7, 1);
+    writeGlyphs(command.gap);
+    setColors(7, 1);
+    writeGlyphs(command.before);
+    setColors(15, 1);
+    writeGlyphs(command.key);
+    setColors(7, 1);
+    writeGlyphs(command.after);
+  }
+}
+
 void drawMenuLine() {
   clearStatusLine();
-  moveCursor(screenRows, 5);
-  for (const MenuPiece& piece : menuPieces) {
-    setColors(piece.foreground, 1);
-    writeText(piece.text);
-  }
+  drawKeyLine(menuCommands);
 }

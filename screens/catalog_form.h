@@ -1,5 +1,7 @@
 #pragma once
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "platform/cp437.h"
@@ -77,25 +79,62 @@ static_assert(moreOfRecordHint.size() <= 76 - 19 + 1);
 inline constexpr int moreOfRecordRow = 12;
 inline constexpr int moreOfRecordColumn = 19;
 
-// One piece of the menu line and its foreground; all pieces are on blue.
-struct MenuPiece {
-  std::string_view text;
-  int foreground;
+// One command of a key line on row 25: its text is `before`, `key` and `after`, the part that
+// names its key in 15 and the rest in 7, all on blue. The `gap` blanks before it take the colour
+// of its first part. A left press on its text (not on the gap) stands for the key `click`; 0 for
+// a command that is shown only.
+struct MenuCommand {
+  std::string_view gap;
+  std::string_view before;
+  std::string_view key;
+  std::string_view after;
+  char click;
 };
 
+// Where a key line starts on row 25.
+inline constexpr int keyLineColumn = 5;
+
+// The first and last column of row 25 that a key line's command `index` covers, gap left out.
+struct CommandColumns {
+  int first, last;
+};
+constexpr CommandColumns commandColumns(std::span<const MenuCommand> commands, std::size_t index) {
+  int column = keyLineColumn;
+  for (std::size_t i = 0;; ++i) {
+    const MenuCommand& command = commands[i];
+    column += static_cast<int>(command.gap.size());
+    const int width =
+        static_cast<int>(command.before.size() + command.key.size() + command.after.size());
+    if (i == index) return {column, column + width - 1};
+    column += width;
+  }
+}
+
+// The key a left press in `column` of row 25 stands for on a key line; 0 off its commands.
+constexpr char clickedKey(std::span<const MenuCommand> commands, int column) {
+  for (std::size_t i = 0; i < commands.size(); ++i) {
+    const CommandColumns covered = commandColumns(commands, i);
+    if (column >= covered.first && column <= covered.last) return commands[i].click;
+  }
+  return 0;
+}
+
 // The menu line, written from row 25, column 5, to column 73.
-inline constexpr std::array<MenuPiece, 10> menuPieces = {{
-    {"  F", 15},
-    {"ind Record...     Find ", 7},
-    {"N", 15},
-    {"ext Record", 7},
-    {"     P", 15},
-    {"rint", 7},
-    {"     A", 15},
-    {"bout...", 7},
-    {"     Q", 15},
-    {"uit", 7},
+// clang-format off
+inline constexpr std::array<MenuCommand, 5> menuCommands = {{
+    // gap     before   key  after            click
+    {"  ",     "",      "F", "ind Record...", 'F'},
+    {"     ",  "Find ", "N", "ext Record",    'N'},
+    {"     ",  "",      "P", "rint",          'P'},
+    {"     ",  "",      "A", "bout...",       'A'},
+    {"     ",  "",      "Q", "uit",           'Q'},
 }};
+// clang-format on
+static_assert(commandColumns(menuCommands, menuCommands.size() - 1).last == 73);
+
+// Writes a key line's commands on row 25 from keyLineColumn, every byte as its glyph; leaves 7 on
+// 1 in force.
+void drawKeyLine(std::span<const MenuCommand> commands);
 
 // Draws rows 1 to 24 of the form in the colours in force. Expects a cleared screen and the
 // cursor at (1, 1); leaves the cursor on row 24.

@@ -5,6 +5,7 @@
 #include "catalog/records.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/keyboard.h"
 #include "platform/keys.h"
 #include "platform/terminal.h"
 #include "printing/printout.h"
@@ -143,11 +144,7 @@ void drawView(RecordView& view) {
     setColors(7, 1);
     writeGlyphs(std::string_view(row.cells).substr(row.labelCells));
   }
-  moveCursor(screenRows, 5);
-  for (const ViewKeyPiece& piece : viewKeyPieces) {
-    setColors(piece.foreground, 1);
-    writeGlyphs(piece.text);
-  }
+  drawKeyLine(viewKeyCommands);
   setColors(7, 1);
   if (rows.size() > screenRowsShown.size()) {
     moveCursor(screenRows, moreBelowColumn);
@@ -167,19 +164,6 @@ struct ReadingPositionKept {
 enum class ViewKey { stay, close };
 
 ViewKey actOnViewKey(RecordView& view, const std::string& key) {
-  if (const auto event = mouseEventOf(key)) {
-    switch (event->action) {
-      case MouseAction::wheelDown: scrollDown(view, wheelRows); break;
-      case MouseAction::wheelUp: view.top = placeAbove(view, view.top, wheelRows); break;
-      case MouseAction::press1:
-        if (event->row == screenRows && event->column >= closingHintFirstColumn &&
-            event->column <= closingHintLastColumn)
-          return ViewKey::close;
-        break;
-      default: break;
-    }
-    return ViewKey::stay;
-  }
   if (key.size() == 1) {
     switch (key[0]) {
       case '\x1b':
@@ -205,6 +189,28 @@ ViewKey actOnViewKey(RecordView& view, const std::string& key) {
     default: beep(); break;
   }
   return ViewKey::stay;
+}
+
+// The wheel scrolls; a left press on a command of the key line acts as its key. Every other press
+// does nothing, without a beep.
+ViewKey actOnViewMouse(RecordView& view, const MouseEvent& event) {
+  switch (event.action) {
+    case MouseAction::wheelDown: scrollDown(view, wheelRows); break;
+    case MouseAction::wheelUp: view.top = placeAbove(view, view.top, wheelRows); break;
+    case MouseAction::press1:
+      if (event.row != screenRows) break;
+      if (const char key = clickedKey(viewKeyCommands, event.column); key != 0)
+        return actOnViewKey(view, std::string(1, key));
+      break;
+    default: break;
+  }
+  return ViewKey::stay;
+}
+
+ViewKey actOnViewInput(RecordView& view, const InputEvent& input) {
+  if (const auto* event = std::get_if<MouseEvent>(&input)) return actOnViewMouse(view, *event);
+  const std::string& key = std::get<std::string>(input);
+  return key.empty() ? ViewKey::stay : actOnViewKey(view, key);
 }
 
 }  // namespace
@@ -248,8 +254,7 @@ void showRecordView() {
   view.marks.push_back(recordStart);
   for (;;) {
     drawView(view);
-    const std::string key = pollKey();
-    if (!key.empty() && actOnViewKey(view, key) == ViewKey::close) break;
+    if (actOnViewInput(view, pollInput()) == ViewKey::close) break;
   }
   showRecord();
 }

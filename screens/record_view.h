@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screens/catalog_form.h"
+
 // The view of the whole record: every line of the current record, from its image name to the line
 // before its marker line, each under its label and wrapped at 80 columns, on rows 1 to 24, with
 // its keys on row 25. It reads the record from the data file as the user scrolls, so a record of
@@ -39,26 +41,17 @@ struct ViewPlace {
   bool operator==(const ViewPlace&) const = default;
 };
 
-// One piece of the key line on row 25 and its foreground; all pieces are on blue.
-struct ViewKeyPiece {
-  std::string_view text;
-  int foreground;
-};
-
-// The key line, written from row 25, column 5; its first two pieces are the closing hint.
-inline constexpr std::array<ViewKeyPiece, 6> viewKeyPieces = {{
-    {"  Esc", 15},
-    {" Back to the form", 7},
-    {"     \x18\x19 PgUp PgDn Home End", 15},
-    {" Scroll", 7},
-    {"     P", 15},
-    {"rint", 7},
+// The key line, written from row 25, column 5; a left press on its first command, the closing
+// hint, acts as Esc.
+// clang-format off
+inline constexpr std::array<MenuCommand, 3> viewKeyCommands = {{
+    // gap     before key                          after                 click
+    {"  ",     "",    "Esc",                       " Back to the form",  '\x1b'},
+    {"     ",  "",    "\x18\x19 PgUp PgDn Home End", " Scroll",            0},
+    {"     ",  "",    "P",                         "rint",               0},
 }};
-// Where a left click on the closing hint, "Esc Back to the form", takes the view back to the form.
-inline constexpr int closingHintFirstColumn =
-    5 + static_cast<int>(viewKeyPieces[0].text.find_first_not_of(' '));
-inline constexpr int closingHintLastColumn =
-    5 + static_cast<int>(viewKeyPieces[0].text.size() + viewKeyPieces[1].text.size()) - 1;
+// clang-format on
+inline constexpr CommandColumns closingHint = commandColumns(viewKeyCommands, 0);
 // Row 25 from this column while the record goes on below the screen.
 inline constexpr std::string_view moreBelowMark = "\x19 More";
 inline constexpr int moreBelowColumn = 73;

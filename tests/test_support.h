@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "catalog/command_loop.h"
@@ -17,7 +18,9 @@
 #include "catalog/search.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
+#include "platform/keys.h"
 #include "platform/printer.h"
+#include "platform/program_end.h"
 #include "printing/printout.h"
 #include "screens/catalog_form.h"
 
@@ -92,10 +95,21 @@ inline std::string catalogOf(
   return bytes;
 }
 
-// Key texts as the terminal would queue them.
+// Key texts and mouse events as the terminal would queue them.
 inline std::string scanKey(int scanCode) { return std::string{'\0', static_cast<char>(scanCode)}; }
-inline void queueKeys(const std::vector<std::string>& keys) {
+// `keys` may be any list of them, key texts alone included.
+template <typename Keys = std::vector<InputEvent>>
+void queueKeys(const Keys& keys) {
   for (const auto& key : keys) console.keys.push_back(key);
+}
+// The key texts waiting, oldest first; a mouse event shows as the empty text.
+inline std::vector<std::string> waitingKeys() {
+  std::vector<std::string> keys;
+  for (const InputEvent& input : console.keys) {
+    const auto* key = std::get_if<std::string>(&input);
+    keys.push_back(key ? *key : std::string());
+  }
+  return keys;
 }
 
 // A test over a data file of its own: the program starts from scratch, and open() and run()
@@ -111,7 +125,8 @@ class DataFileTest : public ::testing::Test {
   }
 
   // Runs the whole program afresh on `bytes` as VELMAR.DAT with the keys typed ahead.
-  int run(std::string_view bytes, const std::vector<std::string>& keys) {
+  template <typename Keys = std::vector<InputEvent>>
+  int run(std::string_view bytes, const Keys& keys) {
     resetProgramState();
     directory.write("VELMAR.DAT", bytes);
     queueKeys(keys);

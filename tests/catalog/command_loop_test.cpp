@@ -12,6 +12,7 @@
 
 #include "catalog/program.h"
 #include "platform/keys.h"
+#include "platform/program_end.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -76,10 +77,11 @@ TEST_F(ProgramTest, HomeEndPageKeysAndTheWheelBrowseAsTheArrows) {
   std::string bytes;
   for (int number = 1; number <= 12; ++number)
     bytes += catalogOf({{"IMG" + std::to_string(1000 + number), std::string(60, 'd')}});
-  const std::string wheelDown = mouseKey({MouseAction::wheelDown, 12, 40});
-  const std::string wheelUp = mouseKey({MouseAction::wheelUp, 1, 1});
+  const MouseEvent wheelDown{MouseAction::wheelDown, 12, 40};
+  const MouseEvent wheelUp{MouseAction::wheelUp, 1, 1};
   struct Case {
-    std::string key, arrow;
+    InputEvent key;
+    std::string arrow;
   };
   const Case cases[] = {
       {scanKey(71), scanKey(72)}, {scanKey(79), scanKey(80)}, {scanKey(73), scanKey(75)},
@@ -87,7 +89,7 @@ TEST_F(ProgramTest, HomeEndPageKeysAndTheWheelBrowseAsTheArrows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.key));
-    const auto screenAfter = [&](const std::string& key) {
+    const auto screenAfter = [&](const InputEvent& key) {
       run(bytes, {" ", " ", key});  // from the third record
       std::vector<std::string> rows;
       for (int row = 1; row <= 25; ++row) rows.push_back(rowText(row));
@@ -101,7 +103,7 @@ TEST_F(ProgramTest, HomeEndPageKeysAndTheWheelBrowseAsTheArrows) {
 
 TEST_F(ProgramTest, ALeftPressOnAMenuCommandActsAsItsLetter) {
   const auto press = [](int row, int column, MouseAction action = MouseAction::press1) {
-    return mouseKey({action, row, column});
+    return MouseEvent{action, row, column};
   };
   // Quit at either end of its word.
   for (const int column : {70, 73}) {
@@ -116,7 +118,7 @@ TEST_F(ProgramTest, ALeftPressOnAMenuCommandActsAsItsLetter) {
   EXPECT_EQ(run(threeRecords, {press(25, 20), press(25, 20), "\r", "q"}), 0);
   EXPECT_EQ(searchText, "");
   // Presses that hit no command, and other buttons on one, do nothing and make no sound.
-  for (const std::string& key :
+  for (const MouseEvent& key :
        {press(25, 69), press(25, 74), press(24, 70), press(0, 0),
         press(25, 70, MouseAction::press2), press(25, 70, MouseAction::press3)}) {
     EXPECT_EQ(run(threeRecords, {key}), keysRanOut);

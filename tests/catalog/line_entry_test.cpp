@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/program_end.h"
 #include "tests/test_support.h"
 
 // Shown when an expectation fails.
@@ -226,7 +227,7 @@ class PromptTest : public ::testing::Test {
   }
 
   static void type(std::string_view text) {
-    for (const char c : text) console.keys.emplace_back(1, c);
+    for (const char c : text) console.keys.push_back(std::string(1, c));
   }
 };
 
@@ -345,7 +346,7 @@ TEST_F(PromptTest, EscEmptiesTheFieldAndInAnEmptyFieldLeavesIt) {
   queueKeys({"\x15", "\x1b", "x"});
   EXPECT_EQ(promptForText("Find \x10 "), std::nullopt);
   EXPECT_FALSE(console.cursorVisible);
-  EXPECT_EQ(console.keys, std::deque<std::string>{"x"}) << "the key after it waits";
+  EXPECT_EQ(waitingKeys(), std::vector<std::string>{"x"}) << "the key after it waits";
 }
 
 }  // namespace

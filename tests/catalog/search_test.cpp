@@ -13,6 +13,7 @@
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/search_scan.h"
+#include "platform/program_end.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -219,9 +220,7 @@ TEST_F(SearchTest, NotFoundPlaysTwoTonesWaitsForAKeyAndShowsTheFirstRecord) {
     findRecord();
     EXPECT_EQ(console.sounds, notFoundTones);
     EXPECT_EQ(rowText(25).substr(4, 70), std::string(70, ' '));
-    EXPECT_EQ(std::vector<std::string>(console.keys.begin(), console.keys.end()),
-              std::vector<std::string>{"Q"})
-        << "one key ended the message";
+    EXPECT_EQ(waitingKeys(), std::vector<std::string>{"Q"}) << "one key ended the message";
     EXPECT_EQ(currentRecord.imageName, "IMG01");
     EXPECT_EQ(shownImageName(), "IMG01     ");
     EXPECT_EQ(tellPosition(), static_cast<int64_t>(c.bytes.find("IMG02")) + 1);
@@ -317,8 +316,7 @@ TEST_F(SearchTest, EscOrCtrlCStopsTheSearchAndLeavesTheRecordAsItWas) {
     EXPECT_TRUE(textAreaCells() == screen);
     EXPECT_EQ(rowText(25).substr(4, 70), std::string("Search stopped.").append(55, ' '));
     EXPECT_TRUE(console.sounds.empty());
-    EXPECT_EQ(std::vector<std::string>(console.keys.begin(), console.keys.end()),
-              (std::vector<std::string>{"a", "b"}))
+    EXPECT_EQ(waitingKeys(), (std::vector<std::string>{"a", "b"}))
         << "the other keys wait in order, the next one not taken";
     EXPECT_EQ(searchText, "NEEDLE");
     console.keys.clear();

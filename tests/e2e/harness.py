@@ -6,8 +6,9 @@ memory. A Session starts one program run in an 80x25 tmux window whose
 current directory holds a given VELMAR.DAT (or none), and gives the tests:
   - keys: send("Right"), send_text("abc"), send_bytes(b"\\x1b[A");
   - the screen: row(n), text_at(row, column, length), cells() with the PC colours of each cell;
-  - waiting: wait_for(condition), wait_for_text(row, column, text), wait_exit() for the
-    exit status;
+  - waiting: wait_for(condition), wait_for_text(row, column, text), menu_shown() and
+    wait_for_menu() (the menu line, MENU, whose commands' columns menu_columns() gives),
+    wait_exit() for the exit status;
   - the terminal around the run: the stty settings before and after it in the same pane,
     the pane's modes (alternate screen, keypad, cursor) and every byte the program wrote,
     from which bells() counts the BEL characters (tmux's own bell alerts merge bells that
@@ -54,6 +55,18 @@ MODES_AT_REST = {"alternate_on": "0", "keypad_flag": "0", "keypad_cursor_flag": 
 
 # The mouse modes while the program runs: reported, in SGR form.
 MOUSE_ON = {"mouse_any_flag": "1", "mouse_sgr_flag": "1"}
+
+# The menu line as row 25 shows it from MENU_COLUMN, and the whole row with the blanks around it.
+MENU_COLUMN = 5
+MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
+MENU_ROW = (" " * (MENU_COLUMN - 1) + MENU).ljust(WIDTH)
+
+
+def menu_columns(command):
+    """The first and last column of row 25 that a menu command's text (such as "About...")
+    covers."""
+    first = MENU_COLUMN + MENU.index(command)
+    return first, first + len(command) - 1
 
 
 def sgr_mouse(button, row, column, release=False):
@@ -316,6 +329,14 @@ class Session:
     def wait_for_text(self, row, column, text, timeout=5.0):
         self.wait_for(lambda: self.text_at(row, column, len(text)) == text, timeout,
                       "%r at row %d column %d" % (text, row, column))
+
+    def menu_shown(self):
+        """True when row 25 starts with the menu line."""
+        return self.row(25).startswith(MENU_ROW.rstrip())
+
+    def wait_for_menu(self, timeout=5.0):
+        """Waits until row 25 shows the menu line."""
+        self.wait_for(self.menu_shown, timeout, "the menu line")
 
     def pane(self, *names):
         """tmux formats of the pane, e.g. pane("alternate_on", "keypad_flag")."""

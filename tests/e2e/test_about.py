@@ -18,7 +18,6 @@ PROMPT = "Press any key to continue..."
 MORE_INFO = ("MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
              "and ENTER keys can be used to browse forward through the records.",
              "V shows the whole record. A failed printout says why. -h: --help.")
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 
 
 THREE_RECORDS = harness.catalog(
@@ -67,7 +66,7 @@ class AboutTest(unittest.TestCase):
         self.assert_colours(session.cells(), 20, 7, 71, YELLOW)
 
         session.send("Down")  # ends page two and is not acted on
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.screen(), form, "the same record, the menu line back")
         self.assertEqual(session.bells(), 0)
 

@@ -15,7 +15,6 @@ import harness  # noqa: E402
 
 PROGRAM = None
 
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 ERROR_MESSAGE = "Cannot read VELMAR.DAT.  Press any key to continue..."
 NOT_FOUND = "Not Found.  Press any key to continue..."
 
@@ -86,7 +85,7 @@ class ChangingFileTest(unittest.TestCase):
             elif status.startswith("    " + NOT_FOUND):
                 shown.append("not found")
                 session.send("x")
-            elif status.startswith("    " + MENU):
+            elif status.startswith(harness.MENU_ROW.rstrip()):
                 return shown
             self.assertLess(time.monotonic(), deadline, "%s did not come back to the loop; "
                             "screen:\n%s" % (what, session.dump()))

@@ -19,7 +19,6 @@ with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "
     SAMPLE = sample.read()
 
 FIND_PROMPT = "Find ► "
-MENU_ROW = ("    " + "  Find Record...     Find Next Record     Print     About...     Quit").ljust(80)
 NOT_FOUND = "Not Found.  Press any key to continue..."
 VIEW_KEYS = "  Esc Back to the form"
 MORE_HINT = "» More than fits here: press V to see the whole record"
@@ -35,7 +34,7 @@ class FieldAndViewTest(unittest.TestCase):
                          what="the cursor at row %d column %d" % (row, column))
 
     def wait_menu(self, session):
-        session.wait_for(lambda: session.row(25) == MENU_ROW, what="the menu line alone")
+        session.wait_for(lambda: session.row(25) == harness.MENU_ROW, what="the menu line alone")
 
     def find(self, session, text):
         session.send("f")

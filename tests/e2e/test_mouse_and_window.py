@@ -21,7 +21,6 @@ ABOUT_PROMPT = "Press any key to continue..."
 FIND_PROMPT = "Find ► "
 # The second About page's first line of text, on row 19 from column 7.
 MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 
 # Records of 300 bytes: Previous steps back one record, Last reaches the last.
 FILLER = ["." * 60] * 3 + ["." * 85]
@@ -30,6 +29,9 @@ SIX_RECORDS = harness.catalog(*[["IMAGE-%03d" % number, "Library %d" % number] +
 assert len(SIX_RECORDS) == 6 * 300
 
 WHEEL_UP, WHEEL_DOWN, MOVE = 64, 65, 32
+
+FIND, FIND_NEXT, ABOUT, QUIT = (harness.menu_columns(command) for command in (
+    "Find Record...", "Find Next Record", "About...", "Quit"))
 
 # How long an idle program is watched for wake-ups.
 IDLE_SECONDS = 3.0
@@ -135,37 +137,37 @@ class MouseAndWindowTest(unittest.TestCase):
     def test_clicks_on_the_menu_act_as_its_letters(self):
         session = self.started()
         # About: a press or a wheel step leaves each page.
-        session.send_bytes(harness.click(25, 57))
+        session.send_bytes(harness.click(25, ABOUT[0]))
         session.wait_for_text(25, 28, ABOUT_PROMPT)
         session.send_bytes(harness.click(10, 10))
         session.wait_for_text(19, 7, MORE_INFO)
         session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 10, 10))
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the form again")
+        session.wait_for_menu()
         self.wait_for_image(session, "IMAGE-001")
         # Find Record...: at the prompt mouse reports type nothing and are no keys.
-        session.send_bytes(harness.click(25, 7))
+        session.send_bytes(harness.click(25, FIND[0]))
         session.wait_for_text(25, 5, FIND_PROMPT)
-        session.send_bytes(harness.click(25, 30) + harness.sgr_mouse(WHEEL_DOWN, 3, 3) +
-                           b"\x1b[M !!")
+        session.send_bytes(harness.click(25, FIND_NEXT[0] + 4) +
+                           harness.sgr_mouse(WHEEL_DOWN, 3, 3) + b"\x1b[M !!")
         session.send_text("Library 4")
         session.wait_for_text(25, 12, "Library 4")
         self.assertEqual(session.text_at(25, 12, 12), "Library 4   ")
         session.send("Enter")
         self.wait_for_image(session, "IMAGE-004")
         # Find Next Record goes round to the same record, the only one that holds the text.
-        session.send_bytes(harness.click(25, 41))
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the menu")
+        session.send_bytes(harness.click(25, FIND_NEXT[1]))
+        session.wait_for_menu()
         self.wait_for_image(session, "IMAGE-004")
         # A text no record holds: the message waits for a press.
-        session.send_bytes(harness.click(25, 7))
+        session.send_bytes(harness.click(25, FIND[0]))
         session.wait_for_text(25, 5, FIND_PROMPT)
         session.send_text("tulips")
         session.send("Enter")
         session.wait_for_text(25, 5, "Not Found.")
         session.send_bytes(harness.sgr_mouse(0, 1, 1))
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the menu")
+        session.wait_for_menu()
         self.wait_for_image(session, "IMAGE-001")
-        session.send_bytes(harness.click(25, 73))
+        session.send_bytes(harness.click(25, QUIT[1]))
         self.assertEqual(session.wait_exit(), 0)
 
     def test_a_report_cut_into_pieces_never_becomes_typing(self):
@@ -241,7 +243,7 @@ class MouseAndWindowTest(unittest.TestCase):
         self.assertEqual((self.top, self.left), (7, 20))
         screen = session.screen()
         self.assertEqual(session.text_at(10, 29, 14), "VELMAR CATALOG")
-        self.assertEqual(session.text_at(32, 25, len(MENU)), MENU)
+        self.assertEqual(session.text_at(32, 25, len(harness.MENU)), harness.MENU)
         self.assertEqual("".join(screen[:7] + screen[32:]).strip(), "")
         self.assertEqual([row[:20].strip() + row[100:].strip() for row in screen], [""] * 40)
         self.assertEqual(session.cell(5, 60).background, -1)
@@ -296,7 +298,7 @@ class MouseAndWindowTest(unittest.TestCase):
         session.wait_for_text(25, 28, ABOUT_PROMPT)
         session.send("F1")  # a wait for any key takes it as a key
         session.send("F1")
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), what="the form")
+        session.wait_for_menu()
         # Something else writes over the screen; Ctrl+L brings it back whole.
         shown = session.screen()
         tty = os.readlink("/proc/%d/fd/1" % session.program_pid())

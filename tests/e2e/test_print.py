@@ -21,7 +21,6 @@ import spooler  # noqa: E402
 
 PROGRAM = None
 
-MENU = "Find Record..."
 
 TWO_RECORDS = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
@@ -85,7 +84,7 @@ class PrintTest(unittest.TestCase):
         self.assertEqual(session.text_at(6, 18, 9), "IMAGE-002")
         self.assertIsNone(self.printed(), "the device is never created")
         session.send("x")
-        session.wait_for_text(25, 7, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.screen(), before)
 
         open(self.paper, "wb").close()  # the printer is back
@@ -155,7 +154,7 @@ class NamedDeviceTest(unittest.TestCase):
                 if make is not None:
                     self.assertEqual(os.path.getsize(path), 0)
                 session.send("x")
-                session.wait_for_text(25, 7, MENU)
+                session.wait_for_menu()
                 session.send("q")
                 self.assertEqual(session.wait_exit(), 0)
 
@@ -184,7 +183,7 @@ class NamedDeviceTest(unittest.TestCase):
         session.wait_for_text(25, 5, spooler.printer_message("./fifo", "No answer within 5 seconds"),
                               timeout=10.0)
         session.send("x")
-        session.wait_for_text(25, 7, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.screen(), before)
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)

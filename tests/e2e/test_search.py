@@ -16,7 +16,6 @@ import harness  # noqa: E402
 PROGRAM = None
 
 FIND_PROMPT = "Find ► "
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 NOT_FOUND = "Not Found.  Press any key to continue..."
 
 # Exit status after Ctrl+C at the prompt.
@@ -72,7 +71,7 @@ class SearchTest(unittest.TestCase):
 
         session.send("Enter")
         session.wait_for_text(6, 18, "IMAGE-002")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.text_at(10, 13, 18), "A field of poppies")
         self.assertEqual(session.pane("cursor_flag")["cursor_flag"], "0")
         # The scan is too quick to catch on the screen; what went to the terminal shows it.
@@ -89,7 +88,7 @@ class SearchTest(unittest.TestCase):
         # At the end of the catalog the search goes on from the first record.
         session.send("N")
         session.wait_for_text(6, 18, "IMAGE-002")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.bells(), 0)
 
         # A text no record holds: Not Found, then the first record.
@@ -99,7 +98,7 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(session.bells(), 2, "the two tones, each a bell here")
         session.send("x")
         session.wait_for_text(6, 18, "IMAGE-001")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         self.assertEqual(session.text_at(14, 7, 15), "Boats and gulls")
 
         session.send("q")
@@ -118,7 +117,7 @@ class SearchTest(unittest.TestCase):
                 session = self.started()
                 self.find(session, entry)
                 session.wait_for_text(6, 18, image)
-                session.wait_for_text(25, 5, MENU)
+                session.wait_for_menu()
                 session.close()
 
     def test_a_comma_outside_quotes_is_part_of_the_text(self):
@@ -129,11 +128,11 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(session.screen()[:24], form, "the form never moved")
         self.assertNotIn(b"Redo from start", session.output())
         session.send("x")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
 
         self.find(session, "mountains, in")
         session.wait_for_text(6, 18, "IMAGE-004")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
 
     def test_esc_or_ctrl_c_stops_a_long_search_and_the_record_stays(self):
         # A catalog that takes seconds to search without taking the disk: a line of the third
@@ -172,7 +171,7 @@ class SearchTest(unittest.TestCase):
         session.send("Up")
         session.send("C-c")
         session.wait_for_text(6, 18, "IMAGE-001", timeout=STOP_SECONDS)
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         self.assertIn(STOPPED.encode(), session.output())
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)

@@ -60,9 +60,7 @@ class SpineTest(unittest.TestCase):
         self.assertEqual(session.text_at(10, 13, 17), "A harbour at dawn")
         self.assertEqual(session.text_at(14, 7, 15), "Boats and gulls")
         self.assertEqual(session.text_at(1, 3, 3), "┌──")
-        self.assertEqual(
-            session.text_at(25, 5, 69),
-            "  Find Record...     Find Next Record     Print     About...     Quit")
+        self.assertEqual(session.text_at(25, harness.MENU_COLUMN, len(harness.MENU)), harness.MENU)
         self.assertEqual(session.pane("cursor_flag")["cursor_flag"], "0")
         # The command letters F N P A Q (and the blanks that lead up to them) are bright white.
         bright = {5, 6, 7, 31, *range(42, 48), *range(52, 58), *range(65, 71)}

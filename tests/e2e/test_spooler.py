@@ -20,7 +20,6 @@ import spooler  # noqa: E402
 
 PROGRAM = None
 
-MENU = "Find Record..."
 PRINTING = "Printing..."
 # The printer message comes within the job's deadline of 5 s; this bound only keeps a broken
 # program from hanging the test.
@@ -191,7 +190,7 @@ class SpoolerTest(unittest.TestCase):
         session.wait_for_text(25, 5, spooler.printer_message(destination, reason),
                               timeout=MESSAGE_TIMEOUT)
         session.send("x")
-        session.wait_for_text(25, 7, MENU)
+        session.wait_for_menu()
 
     def expect_refused_and_quit(self, session, destination, reason):
         """P gets the printer message naming `destination` and `reason`, the screen is back as it

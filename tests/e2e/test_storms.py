@@ -19,7 +19,6 @@ import harness  # noqa: E402
 
 PROGRAM = None
 
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 ABOUT_PROMPT = "Press any key to continue..."
 
 KEYS_IN_STORM = 10000
@@ -235,7 +234,7 @@ class FloodTest(unittest.TestCase):
 class StormTest(unittest.TestCase):
     def started(self, data):
         session = harness.started(self, PROGRAM, data)
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), 10.0, "the menu")
+        session.wait_for_menu(10.0)
         return session
 
     def back_at_the_form(self, session, seed):
@@ -249,7 +248,7 @@ class StormTest(unittest.TestCase):
             self.assertFalse(session.ended(), "the program ended during the storm (%s)" % note)
             session.send(key)
             session.settled_output(quiet=0.3, timeout=10.0)
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), 5.0,
+        session.wait_for(session.menu_shown, 5.0,
                          "the menu line after the storm (%s)" % note)
         session.send("Up")
         session.wait_for_text(6, 18, "IMAGE-001")
@@ -258,7 +257,7 @@ class StormTest(unittest.TestCase):
         session.send("Escape")
         session.settled_output(quiet=0.2)
         session.send("Escape")
-        session.wait_for(lambda: session.row(25).startswith("    " + MENU), 5.0,
+        session.wait_for(session.menu_shown, 5.0,
                          "the form after About (%s)" % note)
 
     def quits_cleanly(self, session, note):

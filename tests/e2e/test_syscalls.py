@@ -25,7 +25,6 @@ PROGRAM = None
 
 PRINTER = "/dev/lp0"
 TERMINAL = 1  # the program writes the screen to its standard output, the terminal
-MENU = "  Find Record...     Find Next Record     Print     About...     Quit"
 ABOUT_PROMPT = "Press any key to continue..."
 
 OPENING = ("open", "openat", "openat2", "creat")
@@ -111,7 +110,7 @@ class SyscallTest(unittest.TestCase):
         session.send("Escape")
         session.settled_output(quiet=0.2)
         session.send("Escape")
-        session.wait_for_text(25, 5, MENU)
+        session.wait_for_menu()
         session.send("Q")
         self.assertEqual(session.wait_exit(), 0)
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/keyboard.h"
+#include "platform/program_end.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -12,12 +12,12 @@ std::string character(int code) { return std::string(1, static_cast<char>(code))
 
 struct Case {
   const char* bytes;
-  std::vector<std::string> keys;
+  std::vector<InputEvent> keys;
 };
 
 // Decodes a whole read, as the terminal layer does once the escape delay has passed.
-std::vector<std::string> decodeAll(std::string_view bytes) {
-  std::vector<std::string> keys;
+std::vector<InputEvent> decodeAll(std::string_view bytes) {
+  std::vector<InputEvent> keys;
   EXPECT_EQ(decodeKeys(bytes, true, keys), bytes.size());
   return keys;
 }
@@ -26,7 +26,7 @@ void expectKeys(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
     // Complete sequences decode without waiting for the escape delay.
-    std::vector<std::string> keys;
+    std::vector<InputEvent> keys;
     EXPECT_EQ(decodeKeys(c.bytes, false, keys), std::string_view(c.bytes).size());
     EXPECT_EQ(keys, c.keys);
   }
@@ -192,10 +192,10 @@ TEST(KeyDecoder, AltWithACharacterKey) {
       {"\033\x03", {"\033", "\x03"}},
   });
   // ESC O, ESC [, ESC ] and ESC P start sequences; alone they are Alt with that key.
-  EXPECT_EQ(decodeAll("\033O"), std::vector<std::string>{scan(24)});
-  EXPECT_EQ(decodeAll("\033["), std::vector<std::string>{scan(26)});
-  EXPECT_EQ(decodeAll("\033]"), std::vector<std::string>{scan(27)});
-  EXPECT_EQ(decodeAll("\033P"), std::vector<std::string>{scan(25)});
+  EXPECT_EQ(decodeAll("\033O"), std::vector<InputEvent>{scan(24)});
+  EXPECT_EQ(decodeAll("\033["), std::vector<InputEvent>{scan(26)});
+  EXPECT_EQ(decodeAll("\033]"), std::vector<InputEvent>{scan(27)});
+  EXPECT_EQ(decodeAll("\033P"), std::vector<InputEvent>{scan(25)});
 }
 
 TEST(KeyDecoder, ControlsAndCharacters) {
@@ -213,9 +213,9 @@ TEST(KeyDecoder, ControlsAndCharacters) {
       {"\x7f", {"\b"}},
       {"\b", {"\b"}},
   });
-  std::vector<std::string> keys;
+  std::vector<InputEvent> keys;
   EXPECT_EQ(decodeKeys(std::string_view("\0", 1), false, keys), 1u);
-  EXPECT_EQ(keys, std::vector<std::string>{scan(3)});  // Ctrl+Space, Ctrl+2
+  EXPECT_EQ(keys, std::vector<InputEvent>{scan(3)});  // Ctrl+Space, Ctrl+2
 }
 
 TEST(KeyDecoder, Utf8Input) {
@@ -261,9 +261,9 @@ TEST(KeyDecoder, UnknownSequencesAreUsedUpWhole) {
   for (const char* sequence : sequences) {
     SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
     const std::string bytes = std::string(sequence) + "x";
-    std::vector<std::string> keys;
+    std::vector<InputEvent> keys;
     EXPECT_EQ(decodeKeys(bytes, false, keys), bytes.size());
-    EXPECT_EQ(keys, std::vector<std::string>{"x"});
+    EXPECT_EQ(keys, std::vector<InputEvent>{"x"});
   }
 }
 
@@ -279,12 +279,12 @@ TEST(KeyDecoder, SplitSequencesWaitForTheirRest) {
     const std::string whole = c.bytes;
     for (std::size_t cut = 1; cut < whole.size(); ++cut) {
       SCOPED_TRACE(testing::PrintToString(whole) + " cut at " + std::to_string(cut));
-      std::vector<std::string> keys;
+      std::vector<InputEvent> keys;
       std::string pending = whole.substr(0, cut);
       pending.insert(pending.begin(), 'a');
       pending.erase(0, decodeKeys(pending, false, keys));
       EXPECT_EQ(pending, whole.substr(0, cut));
-      EXPECT_EQ(keys, std::vector<std::string>{"a"});
+      EXPECT_EQ(keys, std::vector<InputEvent>{"a"});
       pending += whole.substr(cut);
       keys.clear();
       EXPECT_EQ(decodeKeys(pending, false, keys), pending.size());
@@ -294,23 +294,21 @@ TEST(KeyDecoder, SplitSequencesWaitForTheirRest) {
 }
 
 TEST(KeyDecoder, LoneEscapeIsEscapeOnlyAfterTheDelay) {
-  std::vector<std::string> keys;
+  std::vector<InputEvent> keys;
   EXPECT_EQ(decodeKeys("\033", false, keys), 0u);
   EXPECT_TRUE(keys.empty());
-  EXPECT_EQ(decodeAll("\033"), std::vector<std::string>{"\033"});
-  EXPECT_EQ(decodeAll("\033\033"), (std::vector<std::string>{"\033", "\033"}));
+  EXPECT_EQ(decodeAll("\033"), std::vector<InputEvent>{"\033"});
+  EXPECT_EQ(decodeAll("\033\033"), (std::vector<InputEvent>{"\033", "\033"}));
   // What was cut off when the delay passed is dropped, not typed.
-  EXPECT_EQ(decodeAll("\033[1;5"), std::vector<std::string>{});
-  EXPECT_EQ(decodeAll("\033]0;title"), std::vector<std::string>{});
-  EXPECT_EQ(decodeAll("\xe2\x94"), std::vector<std::string>{});
+  EXPECT_EQ(decodeAll("\033[1;5"), std::vector<InputEvent>{});
+  EXPECT_EQ(decodeAll("\033]0;title"), std::vector<InputEvent>{});
+  EXPECT_EQ(decodeAll("\xe2\x94"), std::vector<InputEvent>{});
 }
 
-std::string mouse(MouseAction action, int row, int column) {
-  return mouseKey({action, row, column});
-}
+MouseEvent mouse(MouseAction action, int row, int column) { return {action, row, column}; }
 
 // Mouse reports in SGR form and in the legacy form: presses of buttons 1 to 3 and wheel steps
-// make mouse keys, with the modifiers not looked at; everything else makes nothing at all.
+// make mouse events, with the modifiers not looked at; everything else makes nothing at all.
 TEST(KeyDecoder, MouseReports) {
   using enum MouseAction;
   expectKeys({
@@ -347,17 +345,7 @@ TEST(KeyDecoder, MouseReports) {
   });
   // A report among typing leaves the typing as it was.
   EXPECT_EQ(decodeAll("a\033[<65;1;1Mb\033[<65;1;1mc"),
-            (std::vector<std::string>{"a", mouse(wheelDown, 1, 1), "b", "c"}));
-}
-
-TEST(KeyDecoder, MouseKeysAreKnownOnlyByTheirOwnForm) {
-  const MouseEvent event{MouseAction::wheelDown, 25, 300};
-  EXPECT_EQ(mouseEventOf(mouseKey(event)), event);
-  EXPECT_GT(mouseKey(event).size(), 2u);
-  EXPECT_EQ(mouseKey(event)[0], '\0');
-  for (const std::string& key : {std::string("M"), scan(72), keyWithoutCode,
-                                 std::string("\0M\x09\0\x01\0\x01", 7), std::string("\0M\x01", 3)})
-    EXPECT_EQ(mouseEventOf(key), std::nullopt) << testing::PrintToString(key);
+            (std::vector<InputEvent>{"a", mouse(wheelDown, 1, 1), "b", "c"}));
 }
 
 // A report cut anywhere waits for its rest within the escape delay and makes one key. When the
@@ -367,12 +355,12 @@ TEST(KeyDecoder, CutMouseReportsNeverBecomeTyping) {
   const std::string reports[] = {"\033[<0;70;25M", "\033[<65;100;200m", "\033[M !!",
                                  "\033[M\x61\x1b["};
   for (const std::string& whole : reports) {
-    std::vector<std::string> complete;
+    std::vector<InputEvent> complete;
     decodeKeys(whole, false, complete);
     for (std::size_t cut = 1; cut < whole.size(); ++cut) {
       SCOPED_TRACE(testing::PrintToString(whole) + " cut at " + std::to_string(cut));
       KeyDecoderState state;
-      std::vector<std::string> keys;
+      std::vector<InputEvent> keys;
       std::string pending = whole.substr(0, cut);
       pending.erase(0, decodeKeys(pending, false, keys, state));
       pending += whole.substr(cut) + "x";
@@ -387,7 +375,7 @@ TEST(KeyDecoder, CutMouseReportsNeverBecomeTyping) {
       EXPECT_EQ(decodeKeys(whole.substr(0, cut), true, keys, state), cut);
       const std::string rest = whole.substr(cut) + "x";
       EXPECT_EQ(decodeKeys(rest, false, keys, state), rest.size());
-      EXPECT_EQ(keys, std::vector<std::string>{"x"});
+      EXPECT_EQ(keys, std::vector<InputEvent>{"x"});
     }
   }
 }
@@ -411,7 +399,7 @@ TEST(KeyDecoder, TooLongSequencesAreDroppedAsTheyCome) {
       SCOPED_TRACE(testing::PrintToString(std::string(c.introducer)) +
                    (timedOut ? " cut off by the delay" : " ended"));
       KeyDecoderState state;
-      std::vector<std::string> keys;
+      std::vector<InputEvent> keys;
       std::string pending = c.introducer;
       for (int piece = 0; piece < 1000; ++piece) {
         for (int i = 0; i < 10; ++i) pending += c.filler;
@@ -424,7 +412,7 @@ TEST(KeyDecoder, TooLongSequencesAreDroppedAsTheyCome) {
         pending += c.end;
       pending += "x";
       EXPECT_EQ(decodeKeys(pending, false, keys, state), pending.size());
-      EXPECT_EQ(keys, std::vector<std::string>{"x"});
+      EXPECT_EQ(keys, std::vector<InputEvent>{"x"});
       EXPECT_FALSE(awaitingRest(state));
     }
   }

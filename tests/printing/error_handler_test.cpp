@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/program_end.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -161,7 +161,7 @@ TEST_F(AboutScreenTest, ShowAboutScreenTakesOneKeyAndLeavesLightGreyOnBlue) {
   clearScreen();
   queueKeys({"x", "y"});
   showAboutScreen();
-  EXPECT_EQ(console.keys, std::deque<std::string>{"y"});
+  EXPECT_EQ(waitingKeys(), std::vector<std::string>{"y"});
   EXPECT_EQ(console.foreground, 7);
   EXPECT_EQ(console.background, 1);
   expectScreen(pageTwo().build());

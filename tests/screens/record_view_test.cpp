@@ -159,11 +159,11 @@ TEST_F(RecordViewTest, KeysAndTheWheelScrollALongRecord) {
   };
   const std::string down = scanKey(80), up = scanKey(72), pageDown = scanKey(81),
                     pageUp = scanKey(73), home = scanKey(71), end = scanKey(79);
-  const std::string wheelDown = mouseKey({MouseAction::wheelDown, 5, 5});
-  const std::string wheelUp = mouseKey({MouseAction::wheelUp, 5, 5});
+  const MouseEvent wheelDown{MouseAction::wheelDown, 5, 5};
+  const MouseEvent wheelUp{MouseAction::wheelUp, 5, 5};
   struct Case {
     const char* name;
-    std::vector<std::string> keys;
+    std::vector<InputEvent> keys;
     int topLine;
     bool more;
   };
@@ -184,7 +184,7 @@ TEST_F(RecordViewTest, KeysAndTheWheelScrollALongRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> keys = {"V"};
+    std::vector<InputEvent> keys = {"V"};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     EXPECT_EQ(run(bytes, keys), keysRanOut);
     for (int row = 1; row <= 24; ++row)
@@ -262,10 +262,11 @@ TEST_F(RecordViewTest, ARecordOfLongestLinesOpensAndScrollsToItsEnd) {
 
 TEST_F(RecordViewTest, LeavingGivesTheFormWithTheSameRecordAndNextGoesOn) {
   const std::string bytes = catalogWithLines(40);
-  const std::string click = mouseKey({MouseAction::press1, 25, closingHintFirstColumn});
-  const std::string clickEnd = mouseKey({MouseAction::press1, 25, closingHintLastColumn});
-  for (const std::string& leave : {std::string("\x1b"), std::string("v"), std::string("V"),
-                                   std::string("q"), std::string("Q"), click, clickEnd}) {
+  const MouseEvent click{MouseAction::press1, 25, closingHint.first};
+  const MouseEvent clickEnd{MouseAction::press1, 25, closingHint.last};
+  for (const InputEvent& leave :
+       {InputEvent("\x1b"), InputEvent("v"), InputEvent("V"), InputEvent("q"), InputEvent("Q"),
+        InputEvent(click), InputEvent(clickEnd)}) {
     SCOPED_TRACE(testing::PrintToString(leave));
     EXPECT_EQ(run(bytes, {"V", scanKey(79), leave}), keysRanOut);
     EXPECT_EQ(rowText(25).substr(4, 16), "  Find Record...");
@@ -279,7 +280,7 @@ TEST_F(RecordViewTest, LeavingGivesTheFormWithTheSameRecordAndNextGoesOn) {
 TEST_F(RecordViewTest, OtherKeysBeepAndAnEmptyCatalogBeepsAtV) {
   const std::string bytes = catalogWithLines(40);
   EXPECT_EQ(run(bytes, {"V", "x", " ", "\r", "f", scanKey(75), scanKey(59),
-                        mouseKey({MouseAction::press1, 25, closingHintLastColumn + 1})}),
+                        MouseEvent{MouseAction::press1, 25, closingHint.last + 1}}),
             keysRanOut);
   EXPECT_EQ(console.sounds.size(), 6u) << "the click beside the hint does nothing";
   EXPECT_EQ(shownRow(1), "Image Name: IMG0001") << "still the view";
