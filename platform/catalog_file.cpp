@@ -1,9 +1,5 @@
 #include "platform/catalog_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -14,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/system.h"
 #include "platform/vectors.h"
 
 #if VELMAR_SSE2
@@ -31,7 +28,7 @@ static_assert(lineEndSample <= blockSize, "the line-end sample is read into the 
 [[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode, ErrorSource::dataFile}; }
 
 void requireOpen() {
-  if (catalogFile.descriptor < 0) raise(catalogFile.openError);
+  if (!catalogFile.handle.isOpen()) raise(catalogFile.openError);
 }
 
 int16_t openErrorFor(int error) {
@@ -57,14 +54,13 @@ int lastReadError = 0;
 // 0 at the end of the file. While stop keys are watched it looks for one first.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
   if (catalogFile.watchKeys) checkStopKey();
-  for (;;) {
-    const ssize_t got = ::pread(catalogFile.descriptor, destination, count, offset);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) {
-      lastReadError = errno;
-      raise(errors::deviceIoError);
-    }
+  std::size_t got = 0;
+  if (const int error = readFileAt(catalogFile.handle, offset, destination, count, got);
+      error != 0) {
+    lastReadError = error;
+    raise(errors::deviceIoError);
   }
+  return got;
 }
 
 bool byteAvailable() { return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer(); }
@@ -76,22 +72,24 @@ char peekByte() { return catalogFile.buffer[catalogFile.bufferIndex]; }
 void openForReading(const char* name) {
   closeFile();
   // Non-blocking, so that a FIFO in the file's place cannot hang the opening; it is refused below.
-  const int descriptor = ::open(name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (descriptor < 0) refuseOpening(openErrorFor(errno), std::strerror(errno));
-  struct stat status {};
+  SystemHandle handle;
+  if (const int error = openFileForReading(name, handle); error != 0)
+    refuseOpening(openErrorFor(error), std::strerror(error));
+  FileKind kind = FileKind::other;
+  int64_t size = 0;
   std::string refusal;
-  if (::fstat(descriptor, &status) != 0)
-    refusal = std::strerror(errno);
-  else if (S_ISDIR(status.st_mode))
+  if (const int error = fileStatus(handle, kind, size); error != 0)
+    refusal = std::strerror(error);
+  else if (kind == FileKind::directory)
     refusal = std::strerror(EISDIR);
-  else if (!S_ISREG(status.st_mode))
+  else if (kind != FileKind::regular)
     refusal = "not a regular file";  // a FIFO, device or socket
   if (!refusal.empty()) {
-    ::close(descriptor);
+    closeHandle(handle);
     refuseOpening(errors::pathAccessError, refusal);
   }
-  catalogFile.descriptor = descriptor;
-  catalogFile.size = status.st_size;
+  catalogFile.handle = handle;
+  catalogFile.size = size;
   catalogFile.buffer.assign(blockSize, 0);
   catalogFile.bufferOffset = 0;
   catalogFile.bufferIndex = 0;
@@ -112,9 +110,10 @@ void openForReading(const char* name) {
 
 int64_t fileSize() {
   requireOpen();
-  struct stat status {};
-  if (::fstat(catalogFile.descriptor, &status) != 0) raise(errors::deviceIoError);
-  return status.st_size;
+  FileKind kind = FileKind::other;
+  int64_t size = 0;
+  if (fileStatus(catalogFile.handle, kind, size) != 0) raise(errors::deviceIoError);
+  return size;
 }
 
 void holdToOpeningSize() {
@@ -348,9 +347,10 @@ void seekPosition(int64_t position) {
   catalogFile.smallRead = true;
 }
 
+bool fileIsOpen() { return catalogFile.handle.isOpen(); }
+
 void closeFile() {
-  if (catalogFile.descriptor >= 0) ::close(catalogFile.descriptor);
-  catalogFile.descriptor = -1;
+  closeHandle(catalogFile.handle);
   catalogFile.heldToSize = false;
   catalogFile.openError = errors::pathAccessError;
   catalogFile.openFailure.clear();

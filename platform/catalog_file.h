@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/run_error.h"
+#include "platform/system.h"
 
 // The catalog data file, read only, through one buffered reading position.
 // Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.
@@ -18,7 +19,7 @@ constexpr std::size_t textLimit = 32767;
 constexpr char endOfData = 0x1A;
 
 struct CatalogFile {
-  int descriptor = -1;
+  SystemHandle handle;                          // the open file; closed while none is open
   int16_t openError = errors::pathAccessError;  // raised by every access while no file is open
   std::string openFailure;      // why the last opening failed, in the system's words
   int64_t size = 0;             // taken when the file is opened
@@ -70,6 +71,8 @@ bool takeBufferedLine(std::string_view& text);
 int64_t tellPosition();
 // Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.
 void seekPosition(int64_t position);
+// True while the file is open.
+bool fileIsOpen();
 // Closes the file.
 void closeFile();
 

@@ -93,3 +93,18 @@ bool readTerminalInput(std::string& input);
 bool pauseTerminal(int milliseconds);
 // Stops the program's whole job, as Ctrl+Z in a shell does.
 void stopJob();
+
+// --- Files read ---
+
+// What an open file is.
+enum class FileKind : uint8_t { regular, directory, other };
+
+// Opens `path` read only, never waiting (a FIFO in its place cannot hang the opening) and never
+// making it the program's terminal. Returns 0 and sets `handle`, or the errno.
+int openFileForReading(const char* path, SystemHandle& handle);
+// The kind and the size in bytes of the open file as they are now. Returns 0, or the errno.
+int fileStatus(SystemHandle handle, FileKind& kind, int64_t& size);
+// One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off.
+// Returns 0 and sets `got`, which is 0 at the end of the file, or the errno.
+int readFileAt(SystemHandle handle, int64_t offset, char* destination, std::size_t count,
+               std::size_t& got);

@@ -156,7 +156,7 @@ void drawView(RecordView& view) {
 struct ReadingPositionKept {
   int64_t position;
   ~ReadingPositionKept() {
-    if (catalogFile.descriptor >= 0) seekPosition(position);
+    if (fileIsOpen()) seekPosition(position);
   }
 };
 

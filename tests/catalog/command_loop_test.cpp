@@ -133,7 +133,7 @@ TEST_F(ProgramTest, QuitClearsTheScreenAndEndsWithStatusZero) {
     EXPECT_EQ(console.keys.size(), 1u) << "nothing after the quit key is taken";
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(rowText(row), std::string(80, ' '));
     EXPECT_EQ(cellAt(1, 1).background, 1);
-    EXPECT_EQ(catalogFile.descriptor, -1) << "the data file is closed";
+    EXPECT_FALSE(fileIsOpen()) << "the data file is closed";
   }
 }
 

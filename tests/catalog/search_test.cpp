@@ -14,6 +14,7 @@
 #include "catalog/program.h"
 #include "catalog/search_scan.h"
 #include "platform/program_end.h"
+#include "platform/posix/descriptor.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -276,7 +277,7 @@ TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
   start(catalogOf({{"IMG01"}}) + std::string(10000, 'x') + "\r\n'PA\r\n");
   const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directoryDescriptor, 0);
-  ::dup2(directoryDescriptor, catalogFile.descriptor);
+  ::dup2(directoryDescriptor, descriptorOf(catalogFile.handle));
   ::close(directoryDescriptor);
   searchText = "needle";
   try {

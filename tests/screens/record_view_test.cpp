@@ -11,6 +11,7 @@
 
 #include "catalog/program.h"
 #include "platform/keys.h"
+#include "platform/posix/descriptor.h"
 #include "platform/printer.h"
 #include "printing/error_handler.h"
 #include "tests/test_support.h"
@@ -298,7 +299,8 @@ TEST_F(RecordViewTest, AReadThatFailsGivesTheDataFileMessageAndThenTheForm) {
   // The data file's descriptor now names a directory, which every read refuses.
   const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(directoryDescriptor, 0);
-  ASSERT_EQ(::dup2(directoryDescriptor, catalogFile.descriptor), catalogFile.descriptor);
+  ASSERT_EQ(::dup2(directoryDescriptor, descriptorOf(catalogFile.handle)),
+            descriptorOf(catalogFile.handle));
   ::close(directoryDescriptor);
   queueKeys({"x"});  // for the message
   try {
