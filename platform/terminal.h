@@ -1,9 +1,10 @@
 #pragma once
 #include <string>
 
-// The real terminal: the only code that talks to the tty. It shows the console (platform/console.h)
-// with ECMA-48/xterm sequences and turns the bytes typed into console keys. Until startTerminal
-// has run, every function here does nothing, so the console works alone in tests.
+// The real terminal: the only code that talks to it, through the system's terminal calls
+// (platform/system.h). It shows the console (platform/console.h) with ECMA-48/xterm sequences and
+// turns the bytes typed into console keys. Until startTerminal has run, every function here does
+// nothing, so the console works alone in tests.
 
 // Whether the terminal is asked to report the mouse while the program runs (--no-mouse leaves
 // the mouse to the terminal). Set before startTerminal.
@@ -12,8 +13,9 @@ inline bool mouseReporting = true;
 // True between startTerminal and the restore on exit.
 bool terminalActive();
 
-// Raw mode, alternate screen, application keypad, signal handlers. Prints a message and returns
-// false when standard input or output is not a terminal.
+// Raw mode, alternate screen, application keypad, the terminal put back however the program is
+// ended or stopped from outside. Prints a message and returns false when standard input or
+// output is not a terminal.
 bool startTerminal();
 
 // Puts the terminal back as it was found: modes, cursor, normal screen. Safe to call twice.
