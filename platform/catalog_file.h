@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/run_error.h"
-#include "platform/system.h"
+#include "platform/system_handle.h"
 
 // The catalog data file, read only, through one buffered reading position.
 // Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.

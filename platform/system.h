@@ -5,18 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/system_handle.h"
+
 // What each system's folder (platform/posix/, and a platform/windows/ beside it) gives the rest
 // of platform/: the calls into the operating system, and nothing else. The portable half keeps
 // the rules (what is refused, what waits how long, what each failure means) and calls these for
 // the steps only the system can take. No OS type appears here: an open file is an opaque
 // SystemHandle, and a failure is told as an errno value of <cerrno>, onto which each system's
 // half maps its own reasons.
-
-// An open file or device, as the system's half alone knows it.
-struct SystemHandle {
-  std::intptr_t value = -1;
-  bool isOpen() const { return value != -1; }
-};
 
 // Lets go of `handle`, if it is open, and leaves it closed.
 void closeHandle(SystemHandle& handle);
