@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "catalog/command_loop.h"
+#include "catalog/program.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/catalog_file.h"

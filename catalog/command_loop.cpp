@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "catalog/navigation.h"
+#include "catalog/program.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/catalog_file.h"

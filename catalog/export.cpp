@@ -522,7 +522,7 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   try {
     openForReading(path.c_str());
   } catch (const RunError&) {
-    std::fprintf(stderr, "velmar: %s: %s\n", catalogName.c_str(), catalogFile.openFailure.c_str());
+    std::fprintf(stderr, "velmar: %s: %s\n", catalogName.c_str(), openFailureReason().c_str());
     return 1;
   }
   // What the file holds when the export begins is exported: appended records wait for the next.

@@ -236,6 +236,12 @@ void readRecordAt(int64_t start) {
 
 }  // namespace
 
+void showNextRecord() {
+  clearRecord();
+  readRecord();
+  showRecord();
+}
+
 void showFirstRecord() {
   readRecordAt(0);
   showRecord();

@@ -22,6 +22,9 @@ inline constexpr int64_t backwardStride = 200;
 // How far back from the file's end a 0x1A is looked for as the end of the data.
 inline constexpr int64_t endOfDataWindow = 64 * 1024;
 
+// Right arrow: clearRecord, readRecord, showRecord: the record after the current one, the first
+// again after the last.
+void showNextRecord();
 // Up arrow: shows the first record. Leaves the file behind its marker line.
 void showFirstRecord();
 // Left arrow: shows the nearest record before the current one whose image name differs from the

@@ -1,7 +1,6 @@
 #include "catalog/records.h"
 
 #include "platform/catalog_file.h"
-#include "screens/catalog_form.h"
 
 bool isMarkerLine(std::string_view line) {
   if (line.size() < recordMarker.size()) return false;
@@ -43,10 +42,4 @@ void readRecord() {
     if (lineNumber < 12) ++lineNumber;
     if (atEnd()) return;
   }
-}
-
-void showNextRecord() {
-  clearRecord();
-  readRecord();
-  showRecord();
 }

@@ -78,6 +78,3 @@ void clearRecord();
 // keep their values. Leaves the file behind the record's marker line, or at the end of the
 // readable data.
 void readRecord();
-
-// The Next action: clearRecord, readRecord, showRecord.
-void showNextRecord();

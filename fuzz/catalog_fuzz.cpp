@@ -8,7 +8,7 @@
 #include <string>
 
 #include "catalog/program.h"
-#include "tests/test_support.h"
+#include "tests/program_state.h"
 
 namespace {
 
@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::size_t keyCount = std::min<std::size_t>(data[0], size - 1);
   resetProgramState();
   for (std::size_t i = 0; i < keyCount; ++i) console.keys.push_back(keyFor(data[1 + i]));
-  directory->write("VELMAR.DAT", std::string_view(reinterpret_cast<const char*>(data) + 1 + keyCount,
-                                                  size - 1 - keyCount));
+  directory->write(
+      "VELMAR.DAT",
+      std::string_view(reinterpret_cast<const char*>(data) + 1 + keyCount, size - 1 - keyCount));
   const int status = runProgram();
   if (status != 0 && status != 1 && status != 130) std::abort();
   return 0;

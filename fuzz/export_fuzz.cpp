@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -16,7 +17,7 @@
 
 #include "catalog/export.h"
 #include "platform/utf8.h"
-#include "tests/test_support.h"
+#include "tests/program_state.h"
 
 namespace {
 

@@ -45,8 +45,10 @@ inline CatalogFile catalogFile;
 // Opens the file read only, never waiting, and decides its line end from its first
 // lineEndSample bytes. Raises 53 when it does not exist, 70 when access is refused, 75 when it is
 // not a regular file or cannot be opened for another reason, 57 when its first bytes cannot be
-// read; a file that did not open keeps the reason in openFailure.
+// read; a file that did not open keeps the reason, for openFailureReason.
 void openForReading(const char* name);
+// Why the last opening failed, in the system's words; empty once a file opened.
+inline const std::string& openFailureReason() { return catalogFile.openFailure; }
 // The file's size in bytes as it is now: a catalog may grow (or shrink) while it is open. The
 // size found at the opening stays in catalogFile.size.
 int64_t fileSize();

@@ -5,8 +5,10 @@
 // printer's by this, not by number (57 is both a read error and a printer fault).
 enum class ErrorSource : uint8_t { dataFile, printer };
 
-// A failure anywhere in the program. It is thrown, never returned, and caught only in main,
-// which hands it to onRunTimeError.
+// A failure anywhere in the program. It is thrown, never returned, and caught in one place of the
+// browser, runProgram (catalog/program.h), which hands it to onRunTimeError. The export, which
+// has no screen, catches it around each record, and the opening of the data file turns a first
+// read that fails into the opening's own failure.
 struct RunError {
   int16_t errorCode;
   ErrorSource source;

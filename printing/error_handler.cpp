@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalog/command_loop.h"
+#include "catalog/program.h"
 #include "platform/catalog_file.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
@@ -123,7 +123,7 @@ void clearStatusMessage(std::string_view message) {
     writeStatusMessage(dataFileMessage(catalogPath));
   }
   waitForKey();
-  exitLine = "velmar: " + escapeName(catalogPath) + ": " + catalogFile.openFailure + "\n";
+  exitLine = "velmar: " + escapeName(catalogPath) + ": " + openFailureReason() + "\n";
   throw ProgramEnd{openFailureStatus};
 }
 
@@ -141,7 +141,7 @@ std::string printerMessage(const PrinterFailure& failure) {
 
 void onRunTimeError(const RunError& error) {
   const bool fromDataFile = error.source == ErrorSource::dataFile;
-  if (fromDataFile && !catalogFile.openFailure.empty()) endAfterOpenFailure(error);
+  if (fromDataFile && !openFailureReason().empty()) endAfterOpenFailure(error);
   const std::string message =
       fromDataFile ? dataFileMessage(catalogPath) : printerMessage(printerFailure);
   playErrorTones();
