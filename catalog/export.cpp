@@ -412,17 +412,6 @@ void putRecordEnd(ExportFormat format, bool hadMoreLines, bool closed) {
 
 // ---- Reading the records -----------------------------------------------------------------------
 
-std::string line;  // the line read last where the buffer could not lend it
-
-// The next line: straight from the file's buffer where it stands there plainly, otherwise read
-// into `line`. Valid until the next read.
-std::string_view nextLine() {
-  std::string_view text;
-  if (takeBufferedLine(text)) return text;
-  readLineInto(line);
-  return line;
-}
-
 // The lines of the record being written that were cut to textLimit bytes, by their number in it.
 std::vector<int64_t> cutLines;
 // The name of the catalog as standard error shows it.
@@ -440,34 +429,21 @@ void reportCutLines(int64_t number) {
   cutLines.clear();
 }
 
-// Reads the record whose reading begins at the reading position, `position`, with readRecord's
-// rules, and writes it as record `number`. Leaves the file where readRecord leaves it.
-// A cut line is written as the reader cut it and noted in cutLines; the marker line's cut loses
-// nothing, since all after its first three characters is ignored.
-void exportRecord(ExportFormat format, int64_t number, int64_t position) {
-  putRecordStart(format, number, position);
+// Reads the record begun in `record` with readRecord's rules, and writes it as record `number`.
+// Leaves the file where readRecord leaves it. A cut line is written as the reader cut it and
+// noted in cutLines; the marker line's cut loses nothing, since all after its first three
+// characters is ignored.
+void exportRecord(ExportFormat format, int64_t number, RecordAssembler& record) {
+  putRecordStart(format, number, record.start);
   cutLines.clear();
-  int64_t lineNumber = 0;
-  bool closed = false;
-  for (;;) {
-    const std::string_view text = nextLine();
-    if (isMarkerLine(text)) {
-      closed = true;
-      break;
-    }
-    putLine(format, ++lineNumber, text);
+  readRecordLines(record, [&](int64_t lineNumber, std::string_view text) {
+    if (lineNumber == 0) return;
+    putLine(format, lineNumber, text);
     if (catalogFile.lineCut) cutLines.push_back(lineNumber);
-    if (atEnd()) break;
-  }
-  const bool hadMoreLines = lineNumber > fieldLines;
+  });
+  int64_t lineNumber = record.lineNumber;
   while (lineNumber < fieldLines) putLine(format, ++lineNumber, "");
-  putRecordEnd(format, hadMoreLines, closed);
-}
-
-// Reads over one record with readRecord's rules, writing nothing.
-void skipRecord() {
-  for (;;)
-    if (isMarkerLine(nextLine()) || atEnd()) return;
+  putRecordEnd(format, record.lineNumber > fieldLines, record.closed);
 }
 
 // A record whose reading failed.
@@ -480,21 +456,24 @@ struct ReadFailure {
 // reported once its record is written. Stops at a record whose reading fails, with only the
 // records before it in the buffer.
 std::optional<ReadFailure> exportRecords(ExportFormat format) {
+  RecordAssembler record;
   for (int64_t number = 1;; ++number) {
     output.recordStart = output.used;
     try {
       if (atEnd()) return std::nullopt;
-      const int64_t position = tellPosition();
+      beginRecord(record);
       try {
-        exportRecord(format, number, position);
+        exportRecord(format, number, record);
       } catch (const RecordOverflow&) {
-        // Too large to hold whole: written in parts once it is known to read to its end.
+        // Too large to hold whole: its reading goes on to its end, writing nothing, and once it
+        // is known to read whole it is read again and written in parts.
         output.used = output.recordStart;
-        seekPosition(position);
-        skipRecord();
-        seekPosition(position);
+        readRecordLines(record, [](int64_t, std::string_view) {});
+        const int64_t start = record.start;
+        seekPosition(start);
+        beginRecord(record);
         output.holdRecord = false;
-        exportRecord(format, number, position);
+        exportRecord(format, number, record);
         output.holdRecord = true;
       }
       reportCutLines(number);

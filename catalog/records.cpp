@@ -9,17 +9,32 @@ bool isMarkerLine(std::string_view line) {
   return true;
 }
 
-void storeRecordLine(int lineNumber, std::string&& line) {
+int64_t assembleLine(RecordAssembler& record, std::string_view text) {
+  const bool opened = record.complete || (record.lineNumber == 0 && !record.closed);
+  if (record.complete) record = RecordAssembler{.line = std::move(record.line)};
+  record.opened = opened;
+  if (isMarkerLine(text)) {
+    record.closed = record.complete = true;
+    return 0;
+  }
+  return ++record.lineNumber;
+}
+
+void beginRecord(RecordAssembler& record) {
+  record = RecordAssembler{.start = tellPosition(), .line = std::move(record.line)};
+}
+
+void storeRecordLine(int64_t lineNumber, std::string_view line) {
   switch (lineNumber) {
     case 1:
       recordPosition = tellPosition();
-      currentRecord.imageName = std::move(line);
+      currentRecord.imageName = line;
       break;
-    case 2: currentRecord.libraryName = std::move(line); break;
-    case 3: currentRecord.title = std::move(line); break;
+    case 2: currentRecord.libraryName = line; break;
+    case 3: currentRecord.title = line; break;
     default:
       if (lineNumber >= 4 && lineNumber <= 11)
-        currentRecord.descriptionLines[lineNumber - 4] = std::move(line);
+        currentRecord.descriptionLines[static_cast<std::size_t>(lineNumber - 4)] = line;
       else
         recordHasMoreLines = true;
       break;
@@ -32,14 +47,11 @@ void clearRecord() {
 }
 
 void readRecord() {
-  int lineNumber = 1;
   if (atEnd()) seekPosition(1);
-  recordStart = tellPosition();
-  for (;;) {
-    std::string line = readLine();
-    if (isMarkerLine(line)) return;
-    storeRecordLine(lineNumber, std::move(line));
-    if (lineNumber < 12) ++lineNumber;
-    if (atEnd()) return;
-  }
+  RecordAssembler record;
+  beginRecord(record);
+  recordStart = record.start;
+  readRecordLines(record, [](int64_t lineNumber, std::string_view text) {
+    if (lineNumber > 0) storeRecordLine(lineNumber, text);
+  });
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/catalog_file.h"
+
 // One catalog entry: the first eleven lines of a record. An absent field is the empty text.
 struct CatalogRecord {
   std::string imageName;
@@ -65,10 +67,45 @@ constexpr char upperCase(char c) {
 // True for a line that closes a record: its first three characters, upper-cased, are the marker.
 bool isMarkerLine(std::string_view line);
 
+// The record rules, written once for every reader: a record is a run of lines closed by a marker
+// line; the next line after the marker line begins the next record. Its lines 1 to 11 are its
+// fields, later ones are read and ignored; the last record may end at the end of the data.
+struct RecordAssembler {
+  int64_t start = 0;       // the 1-based position where the record's reading began
+  int64_t lineNumber = 0;  // lines of the record taken, the marker line not counted
+  bool opened = false;     // the line taken last was the record's first (a marker line too)
+  bool closed = false;     // a marker line closed the record
+  bool complete = false;   // the record's reading ended: at its marker line or the data's end
+  std::string line;        // the line read last where the file's buffer could not lend it
+};
+
+// Takes the next line of the bytes: its number in its record (from 1), or 0 for the marker line
+// that closes the record. The line after a complete record begins a new one.
+int64_t assembleLine(RecordAssembler& record, std::string_view text);
+
+// Starts a record at the reading position.
+void beginRecord(RecordAssembler& record);
+
+// Reads the lines of the record begun at the reading position, or goes on with it where a
+// failure of onLine broke its reading off, until its marker line or the end of the data: hands
+// each to onLine(lineNumber, text) as assembleLine numbers it, the text valid until the next
+// read. The first line is read without looking for the end, so at the end it raises 62.
+template <class OnLine>
+void readRecordLines(RecordAssembler& record, OnLine&& onLine) {
+  while (!record.complete) {
+    if (record.lineNumber > 0 && atEnd()) {
+      record.complete = true;
+      return;
+    }
+    const std::string_view text = readLineLent(record.line);
+    onLine(assembleLine(record, text), text);
+  }
+}
+
 // Stores the line with the given number (from 1) of the record being read into currentRecord:
 // line 1 also takes recordPosition from the file position behind it; lines past 11 are dropped,
 // and only noted in recordHasMoreLines.
-void storeRecordLine(int lineNumber, std::string&& line);
+void storeRecordLine(int64_t lineNumber, std::string_view line);
 
 // Empties the eleven fields of currentRecord and clears recordHasMoreLines.
 void clearRecord();

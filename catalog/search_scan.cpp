@@ -38,31 +38,26 @@ bool lineHolds(std::string_view line, std::string_view text, std::string& upper)
 
 enum class LinesEnd { found, notFound, recordEnd };
 
-// The search's own loop, from the reading position, which it takes as the start of a record:
-// test for the end, read a line, search it, then close the record at a marker line or store the
-// line by its number. Returns recordEnd after the first marker line without a hit that ends
-// past the 0-based offset `stopAfter`; the record state there is what it would be had the scan
-// gone on.
+// Record by record from the reading position, which it takes as the start of a record, each
+// line searched (the marker line too) and stored by its number. Returns recordEnd after the first
+// marker line without a hit that ends past the 0-based offset `stopAfter`; the record state
+// there is what it would be had the scan gone on.
 LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
   std::string upper;
-  int lineNumber = 1;
+  RecordAssembler record;
   bool hit = false;
   for (;;) {
     if (atEnd()) return LinesEnd::notFound;
-    if (lineNumber == 1) recordStart = tellPosition();
-    std::string line = readLine();
-    if (!hit) hit = lineHolds(line, text, upper);
-    if (isMarkerLine(line)) {
-      if (hit) return LinesEnd::found;
-      clearRecord();
-      lineNumber = 1;
-      if (tellPosition() - 1 > stopAfter) return LinesEnd::recordEnd;
-      continue;
-    }
-    storeRecordLine(lineNumber, std::move(line));
-    // Lines past the eleventh are all alike to the store, so the count stops at 12 and a record
-    // of any length cannot overflow it.
-    if (lineNumber < 12) ++lineNumber;
+    beginRecord(record);
+    recordStart = record.start;
+    readRecordLines(record, [&](int64_t lineNumber, std::string_view line) {
+      if (!hit) hit = lineHolds(line, text, upper);
+      if (lineNumber > 0) storeRecordLine(lineNumber, line);
+    });
+    if (!record.closed) return LinesEnd::notFound;
+    if (hit) return LinesEnd::found;
+    clearRecord();
+    if (tellPosition() - 1 > stopAfter) return LinesEnd::recordEnd;
   }
 }
 
@@ -464,11 +459,10 @@ bool lineStartsAt(const BlockScan& scan, int64_t offset) {
   return before == '\n' && offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == '\r';
 }
 
-// True when the three bytes at `offset` begin a marker line, letters folded.
+// True when the bytes at `offset` begin a marker line, by the marker test itself: the bytes
+// after the data held are zeros, which no marker holds.
 bool markerBytesAt(const BlockScan& scan, int64_t offset) {
-  return byteAt(scan, offset) == recordMarker[0] &&
-         upperCase(static_cast<char>(byteAt(scan, offset + 1))) == recordMarker[1] &&
-         upperCase(static_cast<char>(byteAt(scan, offset + 2))) == recordMarker[2];
+  return isMarkerLine({reinterpret_cast<const char*>(bytesAt(scan, offset)), recordMarker.size()});
 }
 
 // True when a marker line begins at `offset`.
@@ -661,7 +655,10 @@ ScanEnd endOfFile(BlockScan& scan) {
   const int64_t from = line1 != noPosition ? line1 : scan.regionStart;
   if (from < fileEnd) {
     seekPosition(from + 1);
-    if (!isMarkerLine(readLine())) recordPosition = tellPosition();
+    RecordAssembler record;
+    beginRecord(record);
+    const std::string_view line = readLineLent(record.line);
+    if (assembleLine(record, line) == 1) recordPosition = tellPosition();  // as line 1 sets it
   }
   seekPosition(fileEnd + 1);
   return ScanEnd::notFound;

@@ -1,7 +1,6 @@
 #include "platform/catalog_file.h"
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -11,11 +10,6 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
-#include "platform/vectors.h"
-
-#if VELMAR_SSE2
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -64,8 +58,6 @@ std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
 }
 
 bool byteAvailable() { return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer(); }
-
-char peekByte() { return catalogFile.buffer[catalogFile.bufferIndex]; }
 
 }  // namespace
 
@@ -162,7 +154,7 @@ bool atEnd() {
   requireOpen();
   if (catalogFile.stopped) return true;
   if (!byteAvailable()) return true;
-  if (peekByte() == endOfData) {
+  if (catalogFile.buffer[catalogFile.bufferIndex] == endOfData) {
     catalogFile.stopped = true;
     return true;
   }
@@ -171,160 +163,39 @@ bool atEnd() {
 
 namespace {
 
-// Adds one byte of text to `line`, or notes that the line is over textLimit.
-void addTextByte(std::string& line, char byte) {
-  if (line.size() == textLimit)
-    catalogFile.lineCut = true;
-  else
-    line += byte;
-}
-
-// Adds `count` bytes of text to `line`, as far as textLimit allows.
-void addText(std::string& line, const char* text, std::size_t count) {
-  const std::size_t room = textLimit - line.size();
-  if (count > room) {
-    catalogFile.lineCut = true;
-    count = room;
-  }
-  line.append(text, count);
-}
-
-// The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
-// plain text in either line-end mode. Looks at sixteen bytes at a time where the processor has
-// the vectors for it (every x86-64 and ARM64 has).
-const char* findLineByte(const char* from, const char* end) {
-#if VELMAR_SSE2
-  const __m128i carriageReturns = _mm_set1_epi8('\r');
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i ends = _mm_set1_epi8(endOfData);
-  const __m128i zeros = _mm_setzero_si128();
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i marks = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, ends), _mm_cmpeq_epi8(bytes, zeros)));
-    if (const int mask = _mm_movemask_epi8(marks))
-      return from + std::countr_zero(static_cast<unsigned>(mask));
-  }
-#elif VELMAR_NEON
-  const uint8x16_t carriageReturns = vdupq_n_u8('\r');
-  const uint8x16_t lineFeeds = vdupq_n_u8('\n');
-  const uint8x16_t ends = vdupq_n_u8(endOfData);
-  const uint8x16_t zeros = vdupq_n_u8(0);
-  for (; end - from >= 16; from += 16) {
-    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(from));
-    const uint8x16_t marks =
-        vorrq_u8(vorrq_u8(vceqq_u8(bytes, carriageReturns), vceqq_u8(bytes, lineFeeds)),
-                 vorrq_u8(vceqq_u8(bytes, ends), vceqq_u8(bytes, zeros)));
-    if (const uint64_t mask = nibbleMaskOf(marks)) return from + std::countr_zero(mask) / 4;
-  }
-#endif
-  for (; from < end; ++from)
-    if (*from == '\r' || *from == '\n' || *from == '\0' || *from == endOfData) return from;
-  return end;
-}
-
-// The plain text in the buffer from the reading position up to the next CR, LF, NUL or 0x1A.
-std::string_view plainTextAhead() {
-  const char* const start = catalogFile.buffer.data() + catalogFile.bufferIndex;
-  const char* const stop = findLineByte(start, catalogFile.buffer.data() + catalogFile.bufferFill);
-  return {start, static_cast<std::size_t>(stop - start)};
-}
-
-void takeText(std::string& line, std::string_view text) {
-  addText(line, text.data(), text.size());
-  catalogFile.bufferIndex += text.size();
-}
-
-// A line ends at a CR, which takes an LF right after it along. Any other LF is text, and so is a
-// CR that directly follows such an LF (NULs, which are dropped, do not count as bytes between).
-void readCarriageReturnLine(std::string& line) {
-  bool afterLineFeed = false;
-  while (byteAvailable()) {
-    if (const std::string_view text = plainTextAhead(); !text.empty()) {
-      takeText(line, text);
-      afterLineFeed = false;
-      continue;
-    }
-    const char byte = peekByte();
-    if (byte == endOfData) {
-      catalogFile.stopped = true;
-      return;
-    }
-    ++catalogFile.bufferIndex;
-    if (byte == '\r' && !afterLineFeed) {
-      if (byteAvailable() && peekByte() == '\n') ++catalogFile.bufferIndex;
-      return;
-    }
-    if (byte == '\0') continue;
-    afterLineFeed = byte == '\n';
-    addTextByte(line, byte);
-  }
-}
-
-// A line ends at an LF, and a CR right before it goes with it (NULs between do not count). Any
-// other CR is text.
-void readLineFeedLine(std::string& line) {
-  bool carriageReturnHeld = false;
-  while (byteAvailable()) {
-    if (const std::string_view text = plainTextAhead(); !text.empty()) {
-      if (carriageReturnHeld) addTextByte(line, '\r');
-      carriageReturnHeld = false;
-      takeText(line, text);
-      continue;
-    }
-    const char byte = peekByte();
-    if (byte == endOfData) {
-      catalogFile.stopped = true;
+// Splits the line at the reading position, filling the buffer as the line goes on; lends it
+// from the buffer when `lend` is set and it stands there plainly. Leaves the reading position
+// behind the line.
+std::string_view splitLineAhead(std::string& line, bool lend) {
+  if (atEnd()) raise(errors::readPastEnd);
+  line.clear();
+  LineSplitter split{catalogFile.lineFeedEnds, true};
+  for (;;) {
+    if (!byteAvailable()) {
+      finishLine(split, line);
       break;
     }
-    ++catalogFile.bufferIndex;
-    if (byte == '\n') return;
-    if (byte == '\0') continue;
-    if (carriageReturnHeld) addTextByte(line, '\r');
-    carriageReturnHeld = byte == '\r';
-    if (!carriageReturnHeld) addTextByte(line, byte);
+    const Split part = splitLine(split, catalogFile.buffer.data() + catalogFile.bufferIndex,
+                                 catalogFile.bufferFill - catalogFile.bufferIndex, line, lend);
+    catalogFile.bufferIndex += part.used;
+    if (part.lent != nullptr) {
+      catalogFile.lineCut = false;
+      return {part.lent, part.lentSize};
+    }
+    if (part.end == SplitEnd::endOfData) catalogFile.stopped = true;
+    if (part.end != SplitEnd::more) break;
   }
-  if (carriageReturnHeld) addTextByte(line, '\r');
+  catalogFile.lineCut = split.cut;
+  return line;
 }
 
 }  // namespace
 
 // The end of the readable data ends the last line. A line over textLimit is read to its end, so
 // the reading position is behind it, and keeps its first textLimit bytes.
-void readLineInto(std::string& line) {
-  if (atEnd()) raise(errors::readPastEnd);
-  line.clear();
-  catalogFile.lineCut = false;
-  if (catalogFile.lineFeedEnds)
-    readLineFeedLine(line);
-  else
-    readCarriageReturnLine(line);
-}
+void readLineInto(std::string& line) { splitLineAhead(line, false); }
 
-bool takeBufferedLine(std::string_view& text) {
-  if (catalogFile.stopped || catalogFile.bufferIndex >= catalogFile.bufferFill) return false;
-  const std::string_view plain = plainTextAhead();
-  const std::size_t end = catalogFile.bufferIndex + plain.size();
-  if (plain.size() > textLimit || end + 1 >= catalogFile.bufferFill) return false;
-  const char* const buffer = catalogFile.buffer.data();
-  std::size_t next;
-  if (catalogFile.lineFeedEnds) {
-    if (buffer[end] == '\n')
-      next = end + 1;
-    else if (buffer[end] == '\r' && buffer[end + 1] == '\n')
-      next = end + 2;
-    else
-      return false;
-  } else {
-    if (buffer[end] != '\r') return false;
-    next = buffer[end + 1] == '\n' ? end + 2 : end + 1;
-  }
-  text = plain;
-  catalogFile.bufferIndex = next;
-  catalogFile.lineCut = false;
-  return true;
-}
+std::string_view readLineLent(std::string& line) { return splitLineAhead(line, true); }
 
 std::string readLine() {
   std::string line;

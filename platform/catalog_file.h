@@ -4,19 +4,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/line_splitter.h"
 #include "platform/run_error.h"
 #include "platform/system_handle.h"
 
 // The catalog data file, read only, through one buffered reading position.
 // Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.
 // Every failure is raised as a RunError.
-
-// The longest line the reader delivers; a longer one is cut to its first textLimit bytes, for
-// every reader alike.
-constexpr std::size_t textLimit = 32767;
-
-// The byte that ends the readable data wherever it stands.
-constexpr char endOfData = 0x1A;
 
 struct CatalogFile {
   SystemHandle handle;                          // the open file; closed while none is open
@@ -57,18 +51,16 @@ int64_t fileSize();
 void holdToOpeningSize();
 // True when no byte can be read any more: past the last byte, or in front of a 0x1A.
 bool atEnd();
-// The next line. CR ends it (with an LF after it), or in a file with LF line ends LF does (with a
-// CR before it); the other bytes are handled as described in catalog_file.cpp. A line longer than
-// textLimit is read to its end and delivered cut to textLimit bytes, with lineCut set. Raises 62
-// when called at the end.
+// The next line, split by the rules of line_splitter.h in the file's line-end mode, 0x1A ending
+// the data. A line longer than textLimit is read to its end and delivered cut to textLimit
+// bytes, with lineCut set. Raises 62 when called at the end.
 std::string readLine();
 // readLine into `line`, whose storage is used again: the same line, the same failures.
 void readLineInto(std::string& line);
-// The next line without a copy, when it stands in the buffer as plain text (no NUL, 0x1A or LF
-// or CR that is text) with its line end, and the byte after a CR is in the buffer too: `text`
-// then views it until the next read or seek, the reading position is behind it, and the result
-// is true. Otherwise false, and nothing moves; readLine reads such a line.
-bool takeBufferedLine(std::string_view& text);
+// The next line as readLine gives it, with its failures: lent from the buffer when it stands
+// there plainly with its line end (valid until the next read or seek), otherwise read into
+// `line`, whose storage is used again.
+std::string_view readLineLent(std::string& line);
 // The 1-based number of the next byte readLine delivers.
 int64_t tellPosition();
 // Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.

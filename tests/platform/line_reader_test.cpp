@@ -62,16 +62,17 @@ std::vector<LineRead> modelLines(const std::string& bytes, std::size_t offset, b
   return lines;
 }
 
-// Every line to the end of the readable data, each taken from the buffer where takeBufferedLine
-// gives it and `buffered` says so, otherwise read by readLineInto.
+// Every line to the end of the readable data, each by readLineLent or readLineInto at random.
 std::vector<LineRead> readerLines(std::mt19937& random) {
   std::vector<LineRead> lines;
   std::string line = "left over";
   while (!atEnd()) {
     std::string_view text;
-    if (random() % 2 == 0 || !takeBufferedLine(text)) {
+    if (random() % 2 == 0) {
       readLineInto(line);
       text = line;
+    } else {
+      text = readLineLent(line);
     }
     lines.push_back({std::string(text), catalogFile.lineCut, tellPosition()});
   }
@@ -80,7 +81,7 @@ std::vector<LineRead> readerLines(std::mt19937& random) {
 
 // Random catalogs of plain text, line-end bytes, NULs, 0x1A and high bytes, now and then a run
 // over the text limit, read from random positions in both line-end modes: readLineInto and
-// takeBufferedLine give exactly what the byte-by-byte rules give, across every block edge.
+// readLineLent give exactly what the byte-by-byte rules give, across every block edge.
 TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
   std::mt19937 random(14);
   const auto pick = [&](int low, int high) {

@@ -1,0 +1,81 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The catalog's line rules, written once for every reader: the reader of the file's one reading
+// position, the backward walk of Last and Previous, the search and the export.
+//
+// With CR line ends a CR ends a line and takes an LF right after it along. Any other LF is text,
+// and so is a CR that directly follows such an LF (NULs, which are dropped, do not count as bytes
+// between). With LF line ends an LF ends a line, and a CR right before it goes with it (NULs
+// between do not count); any other CR is text. Every other byte is text, but NUL, which is
+// dropped, and 0x1A, which ends the data where the reader reads (the backward walk reads past it,
+// as text). The end of the data ends the last line. A line longer than textLimit keeps its first
+// textLimit bytes and is marked cut.
+
+// The longest line delivered; a longer one is cut to its first textLimit bytes, for every reader
+// alike.
+constexpr std::size_t textLimit = 32767;
+
+// The byte that ends the readable data wherever it stands.
+constexpr char endOfData = 0x1A;
+
+// The state of the line being split, carried from one stretch of bytes to the next.
+struct LineSplitter {
+  bool lineFeedEnds = false;           // LF ends a line, not CR
+  bool endOfDataEnds = true;           // a 0x1A ends the data; false: it is text
+  bool cut = false;                    // the line passed textLimit
+  bool afterLineFeed = false;          // CR line ends: the last text byte is an LF
+  bool endedAtCarriageReturn = false;  // CR line ends: a CR ended the line; an LF next goes with it
+  bool carriageReturnHeld = false;     // LF line ends: a CR waits, dropped when an LF comes next
+  bool started = false;                // a byte of the line has been split (NULs too)
+};
+
+// Makes the splitter ready for the next line, in the same mode.
+void startLine(LineSplitter& split);
+
+// How far a stretch of bytes took the line.
+enum class SplitEnd {
+  more,       // the bytes ran out inside the line: the line goes on in the next stretch
+  line,       // the line ended at its line end, consumed
+  endOfData,  // the line ended in front of a 0x1A, not consumed
+};
+
+struct Split {
+  std::size_t used;  // bytes of the stretch consumed
+  SplitEnd end;
+  // With `lend`, when the whole line stood plainly in the stretch with its line end: its text
+  // there, and `text` untouched. Otherwise empty, and the text is in `text`.
+  const char* lent;
+  std::size_t lentSize;
+};
+
+// Splits the `count` bytes at `bytes`, which follow the bytes split before, into the line being
+// built: its text goes to the end of `text` (NULs dropped, cut at textLimit). With `lend`, a line
+// at the start of a fresh splitter that stands plainly in the stretch is lent instead of copied.
+Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::string& text,
+                bool lend = false);
+
+// The data ended after the bytes split so far: ends the line being built (a CR held becomes
+// text). True when a line was begun, so that there is one to deliver.
+bool finishLine(LineSplitter& split, std::string& text);
+
+// The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
+// plain text in either line-end mode.
+const char* findLineByte(const char* from, const char* end);
+
+// Reads `count` bytes at a 0-based offset into `destination`; fewer only at the file's end.
+using ReadBytes = std::size_t (*)(int64_t offset, char* destination, std::size_t count);
+
+// The latest line start at or before 0-based `target` that is certain without the bytes before
+// it, or 0: splitting onwards from it gives exactly the lines that splitting from byte 1 gives
+// (0x1A read as text). Reads backwards from `target` through `readBytes` until it finds one.
+//
+// With LF line ends every LF ends a line, so the byte after one begins a line. With CR line ends
+// whether a CR is text depends on the bytes before it, and in a run such as LF CR LF CR every
+// CR's part follows from the one before; but a CR whose nearest byte before it that is not NUL is
+// no LF (or that has none) ends a line whatever came earlier, so the line after it (behind the LF
+// it takes along) is certain.
+int64_t lineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes);
