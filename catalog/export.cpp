@@ -47,22 +47,10 @@ constexpr Spelling spelled(std::string_view text) {
 // code becomes its code page 437 glyph (ESC its arrow, 0x7F its house sign), so that no byte of
 // the catalog can act on a terminal the export is read in.
 constexpr Spelling utf8Spelling(int code) {
-  const bool kept = code == '\t' || code == '\n' || code == '\r';
-  const char32_t c = kept ? static_cast<char32_t>(code) : cp437ToUnicode[code];
+  const char32_t c = exportControls[static_cast<std::size_t>(code)] ? static_cast<char32_t>(code)
+                                                                    : cp437ToUnicode[code];
   Spelling spelling{};
-  if (c < 0x80) {
-    spelling.bytes[0] = static_cast<char>(c);
-    spelling.length = 1;
-  } else if (c < 0x800) {
-    spelling.bytes[0] = static_cast<char>(0xC0 | (c >> 6));
-    spelling.bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    spelling.length = 2;
-  } else {
-    spelling.bytes[0] = static_cast<char>(0xE0 | (c >> 12));
-    spelling.bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    spelling.bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    spelling.length = 3;
-  }
+  spelling.length = static_cast<uint8_t>(encodeUtf8(c, spelling.bytes));
   return spelling;
 }
 

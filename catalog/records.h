@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/catalog_file.h"
+#include "platform/cp437.h"
 
 // One catalog entry: the first eleven lines of a record. An absent field is the empty text.
 struct CatalogRecord {
@@ -54,7 +55,8 @@ inline constexpr CasePair accentedCasePairs[] = {
 inline constexpr std::array<unsigned char, 256> upperCases = [] {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) table[c] = static_cast<unsigned char>(c);
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+  for (int c = 0; c < 128; ++c)
+    table[c] = static_cast<unsigned char>(upperCaseAscii(static_cast<char>(c)));
   for (const CasePair pair : accentedCasePairs) table[pair.small] = pair.capital;
   return table;
 }();

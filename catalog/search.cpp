@@ -104,8 +104,7 @@ void searchForward() {
     showRecord();
     return;
   }
-  playTone(1000, 3.0);
-  playTone(500, 3.0);
+  playErrorTones();
   moveCursor(25, 5);
   writeText(notFoundMessage);
   waitForKey();

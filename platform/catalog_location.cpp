@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/cp437.h"
 #include "platform/system.h"
 
 namespace {
@@ -10,9 +11,7 @@ bool isCatalogNameInSomeCase(std::string_view name) {
   const std::string_view wanted = catalogFileName;
   if (name.size() != wanted.size()) return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    const char c =
-        name[i] >= 'a' && name[i] <= 'z' ? static_cast<char>(name[i] - 'a' + 'A') : name[i];
-    if (c != wanted[i]) return false;
+    if (upperCaseAscii(name[i]) != wanted[i]) return false;
   }
   return true;
 }

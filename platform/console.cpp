@@ -1,8 +1,9 @@
 #include "platform/console.h"
 
 #include <algorithm>
-#include <chrono>
 
+#include "platform/cp437.h"
+#include "platform/deadline.h"
 #include "platform/terminal.h"
 
 namespace {
@@ -10,8 +11,7 @@ namespace {
 // The clock of the speaker: one tick is 1/18.2 s.
 constexpr double ticksPerSecond = 18.2;
 
-using Clock = std::chrono::steady_clock;
-Clock::time_point toneEndsAt{};
+Deadline toneEndsAt{};
 
 // The first cell of row `row` (1-based); row 26 is the end of the screen.
 Cell* rowStart(int row) { return &console.cells[0][0] + (row - 1) * screenColumns; }
@@ -59,23 +59,42 @@ void startRowFor(std::string_view text) {
   if (!text.empty() && text.size() > room && console.column != 1) lineEnd();
 }
 
-// Every byte as its glyph; Tab moves to the next tab stop while `tabsMove`.
-void writeCharacters(std::string_view text, bool tabsMove) {
+// Writes `text` from the cursor: the codes that `controls` names act, every other shows as its
+// glyph.
+void writeCodes(std::string_view text, const ControlCodes& controls) {
   startRowFor(text);
   for (const char character : text) {
-    if (tabsMove && character == '\t')
-      tabulate();
-    else
+    const auto code = static_cast<unsigned char>(character);
+    if (!controls[code]) {
       putCharacter(character);
+      continue;
+    }
+    switch (code) {
+      case 7: beep(); break;
+      case 9: tabulate(); break;
+      case 10:
+      case 13: lineEnd(); break;
+      case 11:
+        console.row = 1;
+        console.column = 1;
+        break;
+      case 12: clearTextArea(); break;
+      case 28: console.column = std::min(console.column + 1, screenColumns); break;
+      case 29: console.column = std::max(std::min(console.column, screenColumns) - 1, 1); break;
+      case 30: console.row = std::max(console.row - 1, 1); break;
+      case 31: console.row = std::min(console.row + 1, textAreaRows); break;
+      default: putCharacter(character); break;
+    }
   }
 }
+
+// No code acts: every byte shows as its glyph.
+constexpr ControlCodes noControls{};
 
 // Waits, with the screen kept up, until the tone that is sounding has ended.
 void waitForTone() {
   if (!terminalActive()) return;
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(toneEndsAt - Clock::now());
-  if (left.count() > 0) pauseFor(static_cast<int>(left.count()));
+  if (const int left = millisecondsLeft(toneEndsAt); left > 0) pauseFor(left);
 }
 
 }  // namespace
@@ -111,36 +130,16 @@ void clearTextArea() {
   console.column = 1;
 }
 
-void writeText(std::string_view text) {
-  startRowFor(text);
-  for (const char character : text) {
-    switch (static_cast<unsigned char>(character)) {
-      case 7: beep(); break;
-      case 9: tabulate(); break;
-      case 10:
-      case 13: lineEnd(); break;
-      case 11:
-        console.row = 1;
-        console.column = 1;
-        break;
-      case 12: clearTextArea(); break;
-      case 28: console.column = std::min(console.column + 1, screenColumns); break;
-      case 29: console.column = std::max(std::min(console.column, screenColumns) - 1, 1); break;
-      case 30: console.row = std::max(console.row - 1, 1); break;
-      case 31: console.row = std::min(console.row + 1, textAreaRows); break;
-      default: putCharacter(character); break;
-    }
-  }
-}
+void writeText(std::string_view text) { writeCodes(text, screenControls); }
 
 void writeLine(std::string_view text) {
   writeText(text);
   lineEnd();
 }
 
-void writeValue(std::string_view text) { writeCharacters(text, true); }
+void writeValue(std::string_view text) { writeCodes(text, valueControls); }
 
-void writeGlyphs(std::string_view text) { writeCharacters(text, false); }
+void writeGlyphs(std::string_view text) { writeCodes(text, noControls); }
 
 void beep() {
   waitForTone();
@@ -157,7 +156,7 @@ void playTone(int frequency, double ticks) {
     soundTone(frequency, milliseconds);
   else
     console.sounds.push_back({frequency, ticks});
-  toneEndsAt = Clock::now() + std::chrono::milliseconds(milliseconds);
+  toneEndsAt = deadlineIn(milliseconds);
 }
 
 std::string rowText(int row) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,8 +64,32 @@ constexpr int unicodeToCp437(char32_t character) {
   return -1;
 }
 
-// Appends one Unicode character to `out` as UTF-8.
-void appendUtf8(std::string& out, char32_t character);
+// The byte with a to z as capitals and every other byte as it is: the one upper-casing of a to z,
+// for names (file names, key letters, spooler keywords) and, with the accented letters added, for
+// the catalog's texts (upperCases, catalog/records.h).
+constexpr char upperCaseAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Which codes act as controls where code page 437 text goes, rather than showing as their
+// glyphs: one table for each place, named for it. Every code a table leaves out shows as its
+// glyph there, so no byte of the data file can do more than the place allows.
+using ControlCodes = std::array<bool, 256>;
+constexpr ControlCodes controlCodesOf(std::initializer_list<int> codes) {
+  ControlCodes table{};
+  for (const int code : codes) table[static_cast<std::size_t>(code)] = true;
+  return table;
+}
+// clang-format off
+// The screen's writeText: beep, Tab, LF and CR, home, clear, right, left, up, down.
+inline constexpr ControlCodes screenControls = controlCodesOf({7, 9, 10, 11, 12, 13, 28, 29, 30, 31});
+// A record's value on the screen: Tab moves to the next tab stop, nothing else acts.
+inline constexpr ControlCodes valueControls  = controlCodesOf({9});
+// A printout sent to the spooler or written to a file as UTF-8: Tab, LF, FF and CR.
+inline constexpr ControlCodes printoutControls = controlCodesOf({9, 10, 12, 13});
+// The export's text: Tab, LF and CR, which its formats quote or escape.
+inline constexpr ControlCodes exportControls = controlCodesOf({9, 10, 13});
+// clang-format on
 
 // Decodes UTF-8 text with box-drawing and other CP437 characters into CP437 bytes at compile time.
 // A character outside the code page, or broken UTF-8, stops the compilation (a throw in a constant

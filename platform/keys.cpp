@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/cp437.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -193,10 +194,10 @@ std::optional<std::string> namedKey(Key key, Modifiers modifiers) {
 }
 
 std::optional<std::string> altKey(char character) {
-  if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
   if (character == ' ') return std::string(" ");  // Alt+Space types a blank
   for (const AltKey& entry : altKeys)
-    if (entry.character == character) return scanKey(entry.scanCode);
+    if (upperCaseAscii(entry.character) == upperCaseAscii(character))
+      return scanKey(entry.scanCode);
   return std::nullopt;
 }
 
@@ -458,26 +459,15 @@ Decoded decodeString(std::string_view bytes, std::size_t start, char introducer,
 
 // UTF-8 at `start`: a character of code page 437 as its code, another character as keyWithoutCode;
 // broken bytes and C1 controls make no key.
-Decoded decodeUtf8(std::string_view bytes, std::size_t start, bool timedOut) {
-  const auto lead = static_cast<unsigned char>(bytes[start]);
-  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-  if (length == 0) return skipBytes(1);
-  char32_t character = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if (start + i >= bytes.size()) return timedOut ? skipBytes(i) : waitForMore;
-    const auto next = static_cast<unsigned char>(bytes[start + i]);
-    if ((next & 0xC0) != 0x80) return skipBytes(i);
-    character = (character << 6) | (next & 0x3F);
-  }
-  constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (character < smallest[length] || character > 0x10FFFF ||
-      (character >= 0xD800 && character <= 0xDFFF) || character < 0xA0)
-    return skipBytes(length);
-  const int code = unicodeToCp437(character);
-  return takeKey(length, code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
+Decoded decodeTypedCharacter(std::string_view bytes, std::size_t start, bool timedOut) {
+  const Utf8Sequence sequence = readUtf8(bytes, start);
+  if (sequence.kind == Utf8Sequence::cutOff)
+    return timedOut ? skipBytes(sequence.length) : waitForMore;
+  if (sequence.kind == Utf8Sequence::broken || sequence.value < 0xA0)
+    return skipBytes(sequence.length);
+  const int code = unicodeToCp437(sequence.value);
+  return takeKey(sequence.length,
+                 code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
 }
 
 // What follows an ESC at the front of `bytes`.
@@ -504,7 +494,7 @@ Decoded decodeEscape(std::string_view bytes, bool timedOut) {
   }
   const auto byte = static_cast<unsigned char>(next);
   if (byte >= 0x80) {
-    const Decoded character = decodeUtf8(bytes, 1, timedOut);
+    const Decoded character = decodeTypedCharacter(bytes, 1, timedOut);
     if (character.kind == Decoded::incomplete) return character;
     return skipBytes(character.length + 1);  // Alt with a character of no PC key
   }
@@ -518,7 +508,7 @@ Decoded decodeAt(std::string_view bytes, bool timedOut) {
   if (byte == 0x00) return takeKey(1, scanKey(3));  // Ctrl+Space, Ctrl+2
   if (byte == 0x7F) return takeKey(1, "\b");
   if (byte < 0x80) return takeKey(1, std::string(1, bytes[0]));
-  return decodeUtf8(bytes, 0, timedOut);
+  return decodeTypedCharacter(bytes, 0, timedOut);
 }
 
 }  // namespace

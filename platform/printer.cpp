@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <iterator>
 
+#include "platform/deadline.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
 
@@ -58,8 +58,7 @@ int openDevice(const std::string& path) {
 
 // Writes all of `bytes` to the held device, waiting at most until `deadline` while it takes
 // nothing.
-void writeToDevice(std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
-  using Clock = std::chrono::steady_clock;
+void writeToDevice(std::string_view bytes, Deadline deadline) {
   while (!bytes.empty()) {
     std::size_t written = 0;
     if (const int error = writeDevice(printerHandle, bytes.data(), bytes.size(), written);
@@ -70,10 +69,9 @@ void writeToDevice(std::string_view bytes, std::chrono::steady_clock::time_point
       continue;
     }
     // The printer takes nothing just now: wait for it, but never past the deadline.
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const int left = millisecondsLeft(deadline);
     if (left <= 0) failPrinting(errors::printerNotReady, PrinterFault::noAnswer, devicePath);
-    waitForDevice(printerHandle, static_cast<int>(left));
+    waitForDevice(printerHandle, left);
   }
 }
 
@@ -124,8 +122,7 @@ void sendToPrinter(char byte, int waitMilliseconds) {
     pendingJob += byte;
     return;
   }
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  const Deadline deadline = deadlineIn(waitMilliseconds);
   if (deviceIsFile) {
     writeToDevice(spoolerText(std::string_view(&byte, 1)), deadline);
   } else {

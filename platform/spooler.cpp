@@ -23,9 +23,6 @@ constexpr const char* spoolerName = "Print spooler";
 // printout name it; the spooler on a system without one.
 std::string absentDevice() { return printerDevicePath.empty() ? spoolerName : printerDevicePath; }
 
-// The controls a text printout keeps: Tab, LF, FF and CR.
-bool keptControl(unsigned char code) { return code == 9 || code == 10 || code == 12 || code == 13; }
-
 }  // namespace
 
 std::string jobTitle(std::string_view imageName) {
@@ -44,7 +41,7 @@ std::string spoolerText(std::string_view printout) {
   text.reserve(printout.size());
   for (const char byte : printout) {
     const auto code = static_cast<unsigned char>(byte);
-    if (keptControl(code)) {
+    if (printoutControls[code]) {
       text += byte;
     } else {
       appendUtf8(text, cp437ToUnicode[code]);
@@ -76,7 +73,7 @@ std::string lpoptionsDefault(std::string_view fileText) {
       continue;
     bool matches = true;
     for (std::size_t i = 0; i < keyword.size(); ++i) {
-      if ((line[i] | 0x20) != keyword[i]) matches = false;
+      if (upperCaseAscii(line[i]) != upperCaseAscii(keyword[i])) matches = false;
     }
     if (!matches) continue;
     line.remove_prefix(keyword.size());

@@ -1,7 +1,6 @@
 #include "platform/terminal.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/deadline.h"
 #include "platform/keys.h"
 #include "platform/program_end.h"
 #include "platform/render.h"
@@ -108,15 +108,10 @@ void serviceSignals() {
 // Waits for the rest of a cut-off key sequence until the escape delay has passed; a signal in
 // between does not shorten it. Returns as waitForTerminalInput does.
 int waitForRest() {
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return 0;
-    const int ready = waitForTerminalInput(static_cast<int>(left));
-    if (ready != 0) return ready;
-  }
+  const Deadline until = deadlineIn(escapeDelayMilliseconds);
+  for (int left; (left = millisecondsLeft(until)) > 0;)
+    if (const int ready = waitForTerminalInput(left); ready != 0) return ready;
+  return 0;
 }
 
 // Hands the decoded keys and mouse events to the console, up to heldKeysAtMost waiting. Mouse
@@ -145,21 +140,19 @@ void queueInput(std::vector<InputEvent>& events) {
 void askCursorStyle() {
   if (shown.kind != TerminalKind::standard) return;
   writeTerminal(cursorStyleQuestion);
-  using Clock = std::chrono::steady_clock;
-  auto until = Clock::now() + std::chrono::milliseconds(longestAnswerMilliseconds);
+  Deadline until = deadlineIn(longestAnswerMilliseconds);
   TerminalAnswers answers;
   while (!answers.attributesAnswered) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    const int left = millisecondsLeft(until);
     if (left <= 0) break;
-    const int ready = waitForTerminalInput(static_cast<int>(left));
+    const int ready = waitForTerminalInput(left);
     if (ready < 0 || (ready > 0 && !readTerminalInput(pendingInput))) break;
     const bool hadStyle = answers.styleAnswered;
     takeAnswers(pendingInput, answers);
     // The device attributes follow the style's answer at once; waiting a moment for them keeps
     // their bytes from being read as keys.
     if (answers.styleAnswered && !hadStyle)
-      until = std::min(until, Clock::now() + std::chrono::milliseconds(escapeDelayMilliseconds));
+      until = std::min(until, deadlineIn(escapeDelayMilliseconds));
   }
   startingCursorStyle = answers.cursorStyle;
   std::vector<InputEvent> keys;
@@ -266,14 +259,9 @@ void soundTone(int frequency, int milliseconds) {
 
 void pauseFor(int milliseconds) {
   presentScreen();
-  using Clock = std::chrono::steady_clock;
-  const auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-    if (left <= 0) return;
-    if (pauseTerminal(static_cast<int>(left))) presentScreen();
-  }
+  const Deadline until = deadlineIn(milliseconds);
+  for (int left; (left = millisecondsLeft(until)) > 0;)
+    if (pauseTerminal(left)) presentScreen();
 }
 
 void endProgram(int status) {

@@ -85,11 +85,6 @@ std::string faultReason(const PrinterFailure& failure) {
 // A catalog that never opened is a failure of the run, so the program ends with status 1.
 constexpr int openFailureStatus = 1;
 
-void playErrorTones() {
-  playTone(1000, 3.0);
-  playTone(500, 3.0);
-}
-
 // Row 25 from column 5 in bright white on blue, then 7 on 1 again.
 void writeStatusMessage(std::string_view message) {
   moveCursor(25, 5);

@@ -79,6 +79,11 @@ void clearStatusLine() {
   writeText(std::string(screenColumns, ' '));
 }
 
+void playErrorTones() {
+  playTone(1000, 3.0);
+  playTone(500, 3.0);
+}
+
 void drawKeyLine(std::span<const MenuCommand> commands) {
   moveCursor(screenRows, keyLineColumn);
   for (const MenuCommand& command : commands) {

@@ -149,5 +149,8 @@ void blankFields();
 void showRecord();
 // Blanks the whole of row 25, the status line.
 void clearStatusLine();
+// The two falling tones that come with a message of failure on the status line (Not Found, an
+// error); they go on while the message is written.
+void playErrorTones();
 // Writes the menu line on row 25, blank around it; leaves 7 on 1 in force.
 void drawMenuLine();

@@ -4,13 +4,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/posix/descriptor.h"
 
 int openDeviceForWriting(const std::string& path, SystemHandle& handle, bool& isRegularFile) {
   // A printer that goes away mid-printout must fail the write with EPIPE, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  setBrokenPipeEnds(false);
   // Non-blocking, so a device or FIFO that nobody serves fails here or within a byte's bounded
   // wait instead of hanging; O_NOCTTY keeps a terminal device from becoming ours. O_APPEND puts
   // a regular file's printouts one after another; a device ignores it.

@@ -1,5 +1,7 @@
 #include "platform/spooler.h"
 
+#include "platform/deadline.h"
+#include "platform/posix/descriptor.h"
 #include "platform/printer.h"
 #include "platform/run_error.h"
 
@@ -13,7 +15,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -136,22 +137,14 @@ bool loadSpoolerLibrary() {
   return true;
 }
 
-using Clock = std::chrono::steady_clock;
-
 // The end of the job's one deadline; the connection's timeout callback gives up there.
-Clock::time_point jobDeadline;
+Deadline jobDeadline;
 
 // How often a wait on the connection stops to look at the deadline, in seconds.
 constexpr double deadlineCheckSeconds = 0.05;
 
-int millisecondsLeft() {
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(jobDeadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // The connection's timeout callback: keep waiting until the deadline, then give up.
-int keepWaiting(http_t*, void*) { return millisecondsLeft() > 0 ? 1 : 0; }
+int keepWaiting(http_t*, void*) { return millisecondsLeft(jobDeadline) > 0 ? 1 : 0; }
 
 // The password callback: answers nothing, so the library never asks on the terminal and a
 // queue that wants a password refuses the job.
@@ -245,10 +238,10 @@ http_t* connectToSpooler() {
   const int port = cups.ippPort();
   http_addrlist_t* addresses = addressesOf(server, port);
   http_t* http = cups.httpConnect2(server, port, addresses, AF_UNSPEC, HTTP_ENCRYPTION_IF_REQUESTED,
-                                   1, millisecondsLeft(), nullptr);
+                                   1, millisecondsLeft(jobDeadline), nullptr);
   cups.httpAddrFreeList(addresses);
   if (!http) {
-    if (millisecondsLeft() == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+    if (millisecondsLeft(jobDeadline) == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
     fail(errors::deviceUnavailable, PrinterFault::noSpooler);
   }
   cups.httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
@@ -260,7 +253,7 @@ http_t* connectToSpooler() {
 // Raises the failure of a request: the deadline passed (24), the connection broke (24), or the
 // spooler's own refusal (57), told apart by its status.
 [[noreturn]] void failRequest(http_t* http) {
-  if (millisecondsLeft() == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+  if (millisecondsLeft(jobDeadline) == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
   if (cups.httpError(http) != 0) fail(errors::printerNotReady, PrinterFault::connectionLost);
   switch (cups.cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND: fail(errors::deviceIoError, PrinterFault::noQueue);
@@ -339,11 +332,11 @@ bool spoolerBuiltIn() { return true; }
 
 std::string printThroughSpooler(const std::string& queue, std::string_view imageName,
                                 std::string_view printout, int waitMilliseconds) {
-  jobDeadline = Clock::now() + std::chrono::milliseconds(waitMilliseconds);
+  jobDeadline = deadlineIn(waitMilliseconds);
   jobQueue = queue;
   if (!loadSpoolerLibrary()) fail(errors::deviceUnavailable, PrinterFault::noLibrary);
   // A spooler that goes away mid-job must fail the write, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  setBrokenPipeEnds(false);
   cups.cupsSetPasswordCB2(answerNothing, nullptr);
   if (!queue.empty() && !isQueueName(queue)) fail(errors::deviceIoError, PrinterFault::noQueue);
 

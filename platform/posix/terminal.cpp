@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/posix/descriptor.h"
 #include "platform/system.h"
 
 namespace {
@@ -39,33 +40,11 @@ struct termios rawModes;
 char restoreSequence[128];
 std::size_t restoreLength = 0;
 
-// Writes `bytes` to `descriptor` by `deadline` (clockMilliseconds) at the latest, a byte at a time
-// once poll says there is room, so no write can block on a terminal that stopped reading
-// (O_NONBLOCK is no way: the tty's open file is the shell's too). False when not all went out.
-// Safe in a signal handler.
-bool writeBefore(int descriptor, const char* bytes, std::size_t length, long long deadline) {
-  while (length > 0) {
-    pollfd output{descriptor, POLLOUT, 0};
-    const long long left = std::max(deadline - clockMilliseconds(), 0LL);
-    const int ready = ::poll(&output, 1, static_cast<int>(left));
-    if (ready < 0 && errno == EINTR && left > 0) continue;
-    if (ready <= 0 || !(output.revents & POLLOUT)) return false;
-    const ssize_t written = ::write(descriptor, bytes, 1);
-    if (written == 1) {
-      ++bytes;
-      --length;
-    } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
-      return false;  // the terminal is gone
-    }
-  }
-  return true;
-}
-
 // Puts the terminal's modes back, waiting for it until `deadline` at the most. The tty's settings
 // change at once rather than once the output has drained, which could wait on a terminal that
 // reads nothing. Safe in a signal handler.
 void restoreModes(long long deadline) {
-  writeBefore(STDOUT_FILENO, restoreSequence, restoreLength, deadline);
+  writeAll(STDOUT_FILENO, {restoreSequence, restoreLength}, deadline, true);
   ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
 }
 
@@ -215,7 +194,7 @@ void takeTerminal() {
   installHandler(SIGTSTP, onSuspend);
   installHandler(SIGCONT, onContinue);
   installHandler(SIGWINCH, onResize);
-  installHandler(SIGPIPE, SIG_IGN);
+  setBrokenPipeEnds(false);
   sigset_t flagSignals;
   sigemptyset(&flagSignals);
   sigaddset(&flagSignals, SIGWINCH);
@@ -252,31 +231,14 @@ bool takeResize() {
   return true;
 }
 
-void writeTerminal(std::string_view bytes) {
-  const char* next = bytes.data();
-  std::size_t length = bytes.size();
-  while (length > 0) {
-    const ssize_t written = ::write(STDOUT_FILENO, next, length);
-    if (written > 0) {
-      next += written;
-      length -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && errno == EAGAIN) {
-      pollfd output{STDOUT_FILENO, POLLOUT, 0};
-      ::poll(&output, 1, 100);
-    } else {
-      return;
-    }
-  }
-}
+void writeTerminal(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes, noDeadline, false); }
 
 bool writeTerminalBefore(std::string_view bytes, long long deadline) {
-  return writeBefore(STDOUT_FILENO, bytes.data(), bytes.size(), deadline);
+  return writeAll(STDOUT_FILENO, bytes, deadline, true) == 0;
 }
 
 bool writeErrorBefore(std::string_view bytes, long long deadline) {
-  return writeBefore(STDERR_FILENO, bytes.data(), bytes.size(), deadline);
+  return writeAll(STDERR_FILENO, bytes, deadline, true) == 0;
 }
 
 int waitForTerminalInput(int milliseconds) {

@@ -43,4 +43,62 @@ TEST(EscapeNameTest, EscapesWhatCouldActOnATerminalAndKeepsTheRest) {
   }
 }
 
+// What one place of the bytes holds, for every reader of UTF-8 alike: how much of a broken
+// sequence goes as one, and a start cut off at the end, which a reader of typing waits on.
+TEST(ReadUtf8Test, TellsCharactersBrokenBytesAndCutOffStarts) {
+  using enum Utf8Sequence::Kind;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Utf8Sequence::Kind kind;
+    std::size_t length;
+    char32_t value;
+  };
+  const Case cases[] = {
+      {"ASCII", "a", character, 1, U'a'},
+      {"two bytes", "\xC3\xA9", character, 2, U'\u00E9'},
+      {"three bytes", "\xE2\x94\x80", character, 3, U'\u2500'},
+      {"four bytes, the largest", "\xF4\x8F\xBF\xBF", character, 4, U'\U0010FFFF'},
+      {"a continuation byte alone", "\x80", broken, 1, 0},
+      {"0xC0 starts nothing", "\xC0\xAF", broken, 1, 0},
+      {"0xF5 starts nothing", "\xF5\x80\x80\x80", broken, 1, 0},
+      {"broken by its second byte",
+       "\xE2"
+       "A",
+       broken, 1, 0},
+      {"broken by its third byte",
+       "\xE2\x94"
+       "A",
+       broken, 2, 0},
+      {"overlong", "\xE0\x80\x80", broken, 3, 0},
+      {"a surrogate", "\xED\xA0\x80", broken, 3, 0},
+      {"past U+10FFFF", "\xF4\x90\x80\x80", broken, 4, 0},
+      {"cut off after its lead", "\xE2", cutOff, 1, 0},
+      {"cut off after two of four", "\xF0\x9F", cutOff, 2, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Utf8Sequence sequence = readUtf8(c.bytes, 0);
+    EXPECT_EQ(sequence.kind, c.kind);
+    EXPECT_EQ(sequence.length, c.length);
+    if (c.kind == character) {
+      EXPECT_EQ(sequence.value, c.value);
+    }
+  }
+}
+
+// Every character the encoder writes reads back as itself, in as many bytes as it took.
+TEST(EncodeUtf8Test, ReadsBackAsTheSameCharacter) {
+  for (const char32_t value :
+       {U'\0', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFD', U'\U00010000', U'\U0010FFFF'}) {
+    SCOPED_TRACE(static_cast<unsigned>(value));
+    char bytes[longestUtf8];
+    const std::size_t length = encodeUtf8(value, bytes);
+    const Utf8Sequence sequence = readUtf8(std::string_view(bytes, length), 0);
+    EXPECT_EQ(sequence.kind, Utf8Sequence::character);
+    EXPECT_EQ(sequence.length, length);
+    EXPECT_EQ(sequence.value, value);
+  }
+}
+
 }  // namespace
