@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench deb clean
+.PHONY: all run test bench deb clean windows-tests
 
 # Builds the program and its tests (the unit tests need GoogleTest).
 all:
@@ -37,6 +37,17 @@ deb:
 	fi; \
 	cd "$$tree"; dpkg-buildpackage -us -uc; \
 	echo "$$(cd .. && pwd)/velmar_$$(dpkg-parsechangelog -SVersion)_$$(dpkg --print-architecture).deb"
+
+# Cross-builds for 64-bit Windows with mingw-w64 what builds there today (the code that
+# includes no POSIX header) and runs its unit tests under wine, then stops wine's server.
+# Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
+WINDOWS_BUILD ?= build-windows
+windows-tests:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DVELMAR_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar_tests
+	status=0; ctest --test-dir $(WINDOWS_BUILD) -L unit --output-on-failure --no-tests=error \
+	  -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -1,0 +1,47 @@
+# The Windows build while the console, file and printer layer for Windows is still to come: what
+# builds today is the code that includes no POSIX header (platform/posix/ and every other file
+# that includes one are left out) and the unit tests of that code, run under wine. The program
+# itself is left out of the default targets, since nothing implements the terminal, the data
+# file and the printer yet.
+set(VELMAR_POSIX_INCLUDE
+    "#include[ \t]*[<\"](unistd|termios|poll|fcntl|dirent|dlfcn|netdb|pthread|sys/[a-z_]+|linux/[a-z_]+)\\.h[>\"]")
+
+# The files of `files` that include no POSIX header, directly or through one of `helpers`.
+function(velmar_without_posix result files helpers)
+  set(posix_helpers "")
+  foreach(helper ${helpers})
+    file(STRINGS ${helper} lines REGEX "${VELMAR_POSIX_INCLUDE}")
+    if(lines)
+      file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${helper})
+      list(APPEND posix_helpers ${name})
+    endif()
+  endforeach()
+  set(kept "")
+  foreach(file ${files})
+    set(pattern "${VELMAR_POSIX_INCLUDE}")
+    foreach(name ${posix_helpers})
+      string(APPEND pattern "|#include[ \t]*\"${name}\"")
+    endforeach()
+    file(STRINGS ${file} lines REGEX "${pattern}")
+    if(NOT lines AND NOT file MATCHES "/platform/posix/")
+      list(APPEND kept ${file})
+    endif()
+  endforeach()
+  set(${result} ${kept} PARENT_SCOPE)
+endfunction()
+
+velmar_without_posix(core_sources "${VELMAR_SOURCES}" "")
+set_property(TARGET velmar_core PROPERTY SOURCES ${core_sources})
+set_property(TARGET velmar PROPERTY EXCLUDE_FROM_ALL TRUE)
+# mingw-w64 keeps the stack protector's and the checked calls' helpers in libssp, which its
+# driver links only when the stack protector is asked for at the link too.
+target_link_libraries(velmar PRIVATE ssp)
+if(TARGET velmar_tests)
+  file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
+  velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
+  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/platform/windows/terminal.cpp)
+    list(APPEND test_sources ${CMAKE_SOURCE_DIR}/tests/windows/terminal_unstarted.cpp)
+  endif()
+  set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
+  target_link_libraries(velmar_tests PRIVATE ssp)
+endif()

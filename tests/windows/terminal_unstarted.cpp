@@ -1,0 +1,11 @@
+// The terminal as the unit tests have it on every system: never started, so the console works
+// alone. It stands in for the Windows console's terminal in the Windows build of the unit tests
+// until that exists.
+#include "platform/terminal.h"
+
+bool terminalActive() { return false; }
+bool receiveKeys() { return false; }
+bool screenShown() { return true; }
+void soundBell() {}
+void soundTone(int, int) {}
+void pauseFor(int) {}
