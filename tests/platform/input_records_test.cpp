@@ -1,4 +1,4 @@
-#include "platform/key_records.h"
+#include "platform/input_records.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +153,61 @@ TEST(KeyRecords, RepeatedKeys) {
       {"Down twice", arrow, {scan(80), scan(80)}},
       {"a count of 0", unset, {"x"}},
   });
+}
+
+// Presses count once, when a button goes down; the window's place in the buffer is taken off,
+// so places count from 1 at the window's top left as the terminal's do.
+TEST(MouseRecords, PressesAndWheelSteps) {
+  struct MouseCase {
+    const char* what;
+    MouseRecord record;
+    uint32_t heldBefore;  // the buttons held before the record
+    std::vector<std::string> keys;
+    uint32_t heldAfter;
+  };
+  constexpr int left = 5, top = 100;  // the window's top left cell in the buffer
+  const auto at = [](MouseAction action, int row, int column) {
+    return mouseKey({action, row, column});
+  };
+  const uint32_t up = 120u << 16, down = static_cast<uint32_t>(static_cast<uint16_t>(-120)) << 16;
+  using enum MouseAction;
+  // clang-format off
+  const std::vector<MouseCase> cases = {
+      // what                             column row buttons                    events
+      {"left press",                      {5,  100, mouseButton::left,        0},
+       0,                  {at(press1, 1, 1)},     mouseButton::left},
+      {"middle press",                    {84, 124, mouseButton::middle,      0},
+       0,                  {at(press2, 25, 80)},   mouseButton::middle},
+      {"right press",                     {10, 101, mouseButton::right,       0},
+       0,                  {at(press3, 2, 6)},     mouseButton::right},
+      {"the second of a double click",    {5,  100, mouseButton::left, mouseEvent::doubleClick},
+       0,                  {at(press1, 1, 1)},     mouseButton::left},
+      {"right pressed while left is held", {6, 100, mouseButton::left | mouseButton::right, 0},
+       mouseButton::left,  {at(press3, 1, 2)},     mouseButton::left | mouseButton::right},
+      {"left let go",                     {5,  100, 0,                        0},
+       mouseButton::left,  {},                     0},
+      {"a move with left held",           {7,  103, mouseButton::left,        mouseEvent::moved},
+       mouseButton::left,  {},                     mouseButton::left},
+      {"a move",                          {7,  103, 0,                        mouseEvent::moved},
+       0,                  {},                     0},
+      {"the fourth button",               {5,  100, 0x0008,                   0},
+       0,                  {},                     0x0008},
+      {"wheel up",                        {9,  110, up,                       mouseEvent::wheeled},
+       0,                  {at(wheelUp, 11, 5)},   0},
+      {"wheel down with left held",       {9,  110, down | mouseButton::left, mouseEvent::wheeled},
+       mouseButton::left,  {at(wheelDown, 11, 5)}, mouseButton::left},
+      {"wheel tilted",                    {9,  110, up, mouseEvent::horizontalWheeled},
+       0,                  {},                     0},
+  };
+  // clang-format on
+  for (const MouseCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t held = c.heldBefore;
+    std::vector<std::string> keys;
+    decodeMouseRecord(c.record, left, top, held, keys);
+    EXPECT_EQ(keys, c.keys);
+    EXPECT_EQ(held, c.heldAfter);
+  }
 }
 
 }  // namespace

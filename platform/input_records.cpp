@@ -1,6 +1,7 @@
-#include "platform/key_records.h"
+#include "platform/input_records.h"
 
 #include <string_view>
+#include <utility>
 
 #include "platform/cp437.h"
 #include "platform/keys.h"
@@ -139,4 +140,30 @@ void decodeKeyRecord(const KeyRecord& record, std::vector<std::string>& keys) {
   decodeKeys(bytes, true, decoded);
   for (int repeat = record.repeatCount > 1 ? record.repeatCount : 1; repeat > 0; --repeat)
     keys.insert(keys.end(), decoded.begin(), decoded.end());
+}
+
+void decodeMouseRecord(const MouseRecord& record, int windowLeft, int windowTop,
+                       uint32_t& buttonsHeld, std::vector<std::string>& keys) {
+  const int row = record.row - windowTop + 1;
+  const int column = record.column - windowLeft + 1;
+  if ((record.events & mouseEvent::horizontalWheeled) != 0) return;
+  if ((record.events & mouseEvent::wheeled) != 0) {
+    // The step is signed, away from the user (up) above 0; the low word still holds the buttons.
+    const auto step = static_cast<int16_t>(record.buttons >> 16);
+    buttonsHeld = record.buttons & 0xFFFF;
+    if (step != 0)
+      keys.push_back(
+          mouseKey({step > 0 ? MouseAction::wheelUp : MouseAction::wheelDown, row, column}));
+    return;
+  }
+  // In the terminal's order of buttons: 1 left, 2 middle, 3 right.
+  constexpr std::pair<uint32_t, MouseAction> presses[] = {
+      {mouseButton::left, MouseAction::press1},
+      {mouseButton::middle, MouseAction::press2},
+      {mouseButton::right, MouseAction::press3},
+  };
+  for (const auto& [button, action] : presses)
+    if ((record.buttons & button) != 0 && (buttonsHeld & button) == 0)
+      keys.push_back(mouseKey({action, row, column}));
+  buttonsHeld = record.buttons;
 }
