@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "platform/cp437.h"
-#include "platform/keys.h"
 
 namespace {
 
@@ -133,17 +132,17 @@ std::string terminalBytes(const KeyRecord& record) {
 
 }  // namespace
 
-void decodeKeyRecord(const KeyRecord& record, std::vector<std::string>& keys) {
+void decodeKeyRecord(const KeyRecord& record, std::vector<InputEvent>& events) {
   const std::string bytes = terminalBytes(record);
   if (bytes.empty()) return;
-  std::vector<std::string> decoded;
+  std::vector<InputEvent> decoded;
   decodeKeys(bytes, true, decoded);
   for (int repeat = record.repeatCount > 1 ? record.repeatCount : 1; repeat > 0; --repeat)
-    keys.insert(keys.end(), decoded.begin(), decoded.end());
+    events.insert(events.end(), decoded.begin(), decoded.end());
 }
 
 void decodeMouseRecord(const MouseRecord& record, int windowLeft, int windowTop,
-                       uint32_t& buttonsHeld, std::vector<std::string>& keys) {
+                       uint32_t& buttonsHeld, std::vector<InputEvent>& events) {
   const int row = record.row - windowTop + 1;
   const int column = record.column - windowLeft + 1;
   if ((record.events & mouseEvent::horizontalWheeled) != 0) return;
@@ -152,8 +151,8 @@ void decodeMouseRecord(const MouseRecord& record, int windowLeft, int windowTop,
     const auto step = static_cast<int16_t>(record.buttons >> 16);
     buttonsHeld = record.buttons & 0xFFFF;
     if (step != 0)
-      keys.push_back(
-          mouseKey({step > 0 ? MouseAction::wheelUp : MouseAction::wheelDown, row, column}));
+      events.push_back(
+          MouseEvent{step > 0 ? MouseAction::wheelUp : MouseAction::wheelDown, row, column});
     return;
   }
   // In the terminal's order of buttons: 1 left, 2 middle, 3 right.
@@ -164,6 +163,6 @@ void decodeMouseRecord(const MouseRecord& record, int windowLeft, int windowTop,
   };
   for (const auto& [button, action] : presses)
     if ((record.buttons & button) != 0 && (buttonsHeld & button) == 0)
-      keys.push_back(mouseKey({action, row, column}));
+      events.push_back(MouseEvent{action, row, column});
   buttonsHeld = record.buttons;
 }

@@ -1,11 +1,12 @@
 #pragma once
 #include <cstdint>
-#include <string>
 #include <vector>
+
+#include "platform/keys.h"
 
 // The Windows console's input: it reports key records (which key, with which modifiers, and the
 // character it typed) and mouse records in place of a terminal's bytes. This turns them into the
-// same console keys as the terminal's key decoder (keys.h). Pure and free of the system's
+// same input events as the terminal's key decoder (keys.h). Pure and free of the system's
 // headers, so it is built and tested on every system.
 
 // A console key record, field for field as the system gives it.
@@ -30,12 +31,12 @@ constexpr uint32_t capsLock = 0x0080;
 constexpr uint32_t enhanced = 0x0100;  // a key of the grey block or the keypad's Enter and /
 }  // namespace controlKey
 
-// Appends the keys that `record` makes to `keys`: none for a release, a modifier alone or a key
+// Appends the keys that `record` makes to `events`: none for a release, a modifier alone or a key
 // of no PC meaning; otherwise one key per repeat. Cursor and function keys give code 0 and the
 // scan code a PC keyboard reports with the modifiers held; characters give their code page 437
 // code (keyWithoutCode for one it lacks), Alt with a character key the key's Alt scan code. A
 // character with Ctrl and Alt both held was typed with AltGr and stays that character.
-void decodeKeyRecord(const KeyRecord& record, std::vector<std::string>& keys);
+void decodeKeyRecord(const KeyRecord& record, std::vector<InputEvent>& events);
 
 // A console mouse record, field for field as the system gives it (the control keys left out).
 struct MouseRecord {
@@ -58,10 +59,10 @@ constexpr uint32_t wheeled = 0x0004;
 constexpr uint32_t horizontalWheeled = 0x0008;
 }  // namespace mouseEvent
 
-// Appends the mouse keys (mouseKey in keys.h) that `record` makes to `keys`: a press for each of
+// Appends the mouse events that `record` makes to `events`: a press for each of
 // the left, middle and right buttons that `buttonsHeld` did not hold, a step up or down for a
 // wheel record, nothing for moves, releases and the horizontal wheel. Places are counted from 1
 // at the top left of the window, whose top left cell of the buffer is (`windowLeft`,
 // `windowTop`). `buttonsHeld` is the buttons held after the record, for the next one.
 void decodeMouseRecord(const MouseRecord& record, int windowLeft, int windowTop,
-                       uint32_t& buttonsHeld, std::vector<std::string>& keys);
+                       uint32_t& buttonsHeld, std::vector<InputEvent>& events);

@@ -21,7 +21,7 @@ constexpr uint32_t enhanced = controlKey::enhanced;
 struct Case {
   const char* what;
   KeyRecord record;
-  std::vector<std::string> keys;
+  std::vector<InputEvent> keys;
 };
 
 KeyRecord pressed(uint16_t virtualKey, char16_t typed, uint32_t controlKeys = 0) {
@@ -31,7 +31,7 @@ KeyRecord pressed(uint16_t virtualKey, char16_t typed, uint32_t controlKeys = 0)
 void expectKeys(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<std::string> keys;
+    std::vector<InputEvent> keys;
     decodeKeyRecord(c.record, keys);
     EXPECT_EQ(keys, c.keys);
   }
@@ -162,12 +162,12 @@ TEST(MouseRecords, PressesAndWheelSteps) {
     const char* what;
     MouseRecord record;
     uint32_t heldBefore;  // the buttons held before the record
-    std::vector<std::string> keys;
+    std::vector<InputEvent> events;
     uint32_t heldAfter;
   };
   constexpr int left = 5, top = 100;  // the window's top left cell in the buffer
   const auto at = [](MouseAction action, int row, int column) {
-    return mouseKey({action, row, column});
+    return MouseEvent{action, row, column};
   };
   const uint32_t up = 120u << 16, down = static_cast<uint32_t>(static_cast<uint16_t>(-120)) << 16;
   using enum MouseAction;
@@ -203,9 +203,9 @@ TEST(MouseRecords, PressesAndWheelSteps) {
   for (const MouseCase& c : cases) {
     SCOPED_TRACE(c.what);
     uint32_t held = c.heldBefore;
-    std::vector<std::string> keys;
-    decodeMouseRecord(c.record, left, top, held, keys);
-    EXPECT_EQ(keys, c.keys);
+    std::vector<InputEvent> events;
+    decodeMouseRecord(c.record, left, top, held, events);
+    EXPECT_EQ(events, c.events);
     EXPECT_EQ(held, c.heldAfter);
   }
 }
