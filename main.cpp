@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr const char* helpText =
+// What --help shows after the synopsis, in two parts around the names of the export's formats.
+constexpr std::string_view helpBeforeFormats =
     "\n"
     "Browses a picture catalog in a full-screen 80x25 window. CATALOG is the data file, or a\n"
     "directory that holds it as VELMAR.DAT (or that name in another case); without CATALOG,\n"
@@ -29,7 +30,9 @@ constexpr const char* helpText =
     "                   spooler's default destination; a file gets UTF-8, a device code page\n"
     "                   437, and a printout that fails says why on the status line\n"
     "  --no-mouse       leave the mouse to the terminal\n"
-    "  --export=FORMAT  write every record to standard output as csv or jsonl, and exit\n"
+    "  --export=FORMAT  write every record to standard output as ";
+constexpr std::string_view helpAfterFormats =
+    ", and exit\n"
     "  --               end the options, so that a CATALOG may begin with a dash\n"
     "  -h, --help       show this text and exit\n"
     "  --version        show the version and exit\n";
@@ -75,7 +78,9 @@ int main(int argc, char** argv) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!line.problem.empty()) return refuseCommandLine(line);
   switch (line.action) {
-    case CommandAction::help: return writeOut(std::string(synopsis) + helpText);
+    case CommandAction::help:
+      return writeOut(std::string(synopsis) + std::string(helpBeforeFormats) +
+                      exportFormatNames(" or ") + std::string(helpAfterFormats));
     case CommandAction::version: return writeOut(versionText);
     case CommandAction::exportRecords:
       return exportCatalog(findCatalog(line.catalog), line.exportFormat);

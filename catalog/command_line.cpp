@@ -23,7 +23,7 @@ constexpr std::array<OptionName, 6> optionNames = {{
 }};
 // clang-format on
 
-CommandLine refused(std::string problem, std::string argument = {}) {
+CommandLine refuse(std::string problem, std::string argument = {}) {
   CommandLine line;
   line.problem = std::move(problem);
   line.problemArgument = std::move(argument);
@@ -38,8 +38,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   for (const std::string& argument : arguments) {
     if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-      if (argument.empty()) return refused("the catalog's name is empty");
-      if (line.catalog) return refused("more than one catalog", argument);
+      if (argument.empty()) return refuse("the catalog's name is empty");
+      if (line.catalog) return refuse("more than one catalog", argument);
       line.catalog = argument;
       continue;
     }
@@ -50,30 +50,32 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     const std::string_view name = std::string_view(argument).substr(0, argument.find('='));
     const auto known = std::find_if(optionNames.begin(), optionNames.end(),
                                     [&](const OptionName& o) { return o.name == name; });
-    if (known == optionNames.end()) return refused("unknown option", argument);
+    if (known == optionNames.end()) return refuse("unknown option", argument);
     const std::string*& givenBy = given[static_cast<std::size_t>(known->option)];
-    if (givenBy != nullptr) return refused("option given twice", argument);
+    if (givenBy != nullptr) return refuse("option given twice", argument);
     givenBy = &argument;
     const bool hasValue = name.size() < argument.size();
     const std::string value = hasValue ? argument.substr(name.size() + 1) : std::string();
     if (!known->takesValue && hasValue)
-      return refused(std::string(name) + " takes no value", argument);
+      return refuse(std::string(name) + " takes no value", argument);
     switch (known->option) {
       case Option::printer:
         if (!hasValue)
-          return refused("--printer takes its destination in the same word: --printer=DEST");
-        if (value.empty()) return refused("--printer= names no destination");
+          return refuse("--printer takes its destination in the same word: --printer=DEST");
+        if (value.empty()) return refuse("--printer= names no destination");
         line.printer = value;
         break;
       case Option::noMouse: line.noMouse = true; break;
       case Option::exportRecords:
         if (!hasValue)
-          return refused("--export takes its format in the same word: --export=csv or jsonl");
-        if (value != "csv" && value != "jsonl")
-          return refused("the export format is neither csv nor jsonl", argument);
-        line.action = CommandAction::exportRecords;
-        line.exportFormat = value == "csv" ? ExportFormat::csv : ExportFormat::jsonLines;
-        break;
+          return refuse("--export takes its format in the same word: --export=" +
+                        exportFormatNames(" or "));
+        if (const auto format = exportFormatNamed(value)) {
+          line.action = CommandAction::exportRecords;
+          line.exportFormat = *format;
+          break;
+        }
+        return refuse("the export format is neither " + exportFormatNames(" nor "), argument);
       case Option::help: line.action = CommandAction::help; break;
       case Option::version: line.action = CommandAction::version; break;
     }
@@ -82,10 +84,10 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
   const auto wordOf = [&](Option option) { return given[static_cast<std::size_t>(option)]; };
   for (const Option alone : {Option::help, Option::version})
     if (wordOf(alone) != nullptr && arguments.size() > 1)
-      return refused(*wordOf(alone) + " stands alone");
+      return refuse(*wordOf(alone) + " stands alone");
   if (wordOf(Option::exportRecords) != nullptr)
     for (const Option browsing : {Option::printer, Option::noMouse})
       if (wordOf(browsing) != nullptr)
-        return refused("--export does not go with the browser's options", *wordOf(browsing));
+        return refuse("--export does not go with the browser's options", *wordOf(browsing));
   return line;
 }

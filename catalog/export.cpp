@@ -36,7 +36,7 @@ struct Spelling {
 };
 using Spellings = std::array<Spelling, 256>;
 
-constexpr Spelling spelled(std::string_view text) {
+constexpr Spelling makeSpelling(std::string_view text) {
   Spelling spelling{};
   for (std::size_t i = 0; i < text.size(); ++i) spelling.bytes[i] = text[i];
   spelling.length = static_cast<uint8_t>(text.size());
@@ -58,17 +58,17 @@ constexpr Spelling utf8Spelling(int code) {
 constexpr Spelling jsonSpelling(int code) {
   constexpr char hex[] = "0123456789abcdef";
   switch (code) {
-    case '"': return spelled("\\\"");
-    case '\\': return spelled("\\\\");
-    case '\b': return spelled("\\b");
-    case '\t': return spelled("\\t");
-    case '\n': return spelled("\\n");
-    case '\f': return spelled("\\f");
-    case '\r': return spelled("\\r");
+    case '"': return makeSpelling("\\\"");
+    case '\\': return makeSpelling("\\\\");
+    case '\b': return makeSpelling("\\b");
+    case '\t': return makeSpelling("\\t");
+    case '\n': return makeSpelling("\\n");
+    case '\f': return makeSpelling("\\f");
+    case '\r': return makeSpelling("\\r");
     default:
       if (code >= 0x20) return utf8Spelling(code);
       const char escape[] = {'\\', 'u', '0', '0', hex[code >> 4], hex[code & 15]};
-      return spelled({escape, sizeof escape});
+      return makeSpelling({escape, sizeof escape});
   }
 }
 
@@ -314,7 +314,7 @@ void sendOutput(std::size_t count) {
 
 // Room for `count` more bytes (and the slack) at the buffer's end; sends what may go out when
 // the buffer is full. Raises RecordOverflow when a held record alone fills it.
-char* roomFor(std::size_t count) {
+char* reserveRoom(std::size_t count) {
   const auto fits = [&] { return outputBytes - output.used >= count; };
   if (!fits()) sendOutput(output.holdRecord ? output.recordStart : output.used);
   if (!fits()) throw RecordOverflow{};
@@ -325,77 +325,123 @@ void finishAt(const char* end) {
   output.used = static_cast<std::size_t>(end - output.buffer.data());
 }
 
-char* copied(char* out, std::string_view text) {
+char* appendBytes(char* out, std::string_view text) {
   std::memcpy(out, text.data(), text.size());
   return out + text.size();
 }
 
-void putLiteral(std::string_view text) { finishAt(copied(roomFor(text.size()), text)); }
+void putLiteral(std::string_view text) { finishAt(appendBytes(reserveRoom(text.size()), text)); }
 
 // ---- The formats -------------------------------------------------------------------------------
-
-constexpr std::string_view csvHeader =
-    "number,position,imageName,libraryName,title,description1,description2,description3,"
-    "description4,description5,description6,description7,description8,moreLines,closed\r\n";
 
 // Lines 1 to 11 are the record's fields: image name, library name, title, description 1 to 8.
 constexpr int64_t fieldLines = 11;
 
-// What stands before the text of a record's line `lineNumber` (from 1) in JSON Lines.
-constexpr std::string_view jsonBefore(int64_t lineNumber) {
-  switch (lineNumber) {
-    case 1: return ",\"imageName\":\"";
-    case 2: return ",\"libraryName\":\"";
-    case 3: return ",\"title\":\"";
-    case 4: return ",\"description\":[\"";
-    case fieldLines + 1: return "],\"moreLines\":[\"";
-    default: return ",\"";
-  }
+// A short piece of a format written for every line, copied in one fixed-size move.
+struct LinePiece {
+  char bytes[23];
+  uint8_t length;
+};
+constexpr LinePiece linePiece(std::string_view text) {
+  if (text.size() > sizeof LinePiece{}.bytes) throw "piece too long";
+  LinePiece piece{};
+  for (std::size_t i = 0; i < text.size(); ++i) piece.bytes[i] = text[i];
+  piece.length = static_cast<uint8_t>(text.size());
+  return piece;
+}
+// Writes `piece` at `out`, which has room for all of its bytes, and returns the end.
+char* appendPiece(char* out, const LinePiece& piece) {
+  std::memcpy(out, piece.bytes, sizeof piece.bytes);
+  return out + piece.length;
 }
 
-// The same in CSV: lines from the twelfth on are the strings of one JSON array in one cell.
-constexpr std::string_view csvBefore(int64_t lineNumber) {
-  return lineNumber <= fieldLines ? "," : lineNumber == fieldLines + 1 ? ",\"[\"\"" : ",\"\"";
-}
+// Everything that tells one format of the export from another. A record is written as
+// numberLead, its number, positionLead, its reading position, then each line: its lead-in, its
+// text (for lines 1 to 11 in quotes where quotesFields and needsQuotes say so), its end; then the
+// record's end.
+struct FormatRow {
+  std::string_view name;    // as --export= names it
+  std::string_view header;  // before the first record
+  std::string_view numberLead;
+  std::string_view positionLead;
+  // Before the text of lines 1 to 11, of line 12, and of each line after it.
+  std::array<LinePiece, fieldLines + 2> lineLeads;
+  LinePiece fieldEnd;     // after the text of lines 1 to 11
+  LinePiece moreLineEnd;  // after the text of each line from the twelfth on
+  const Spellings* fieldSpellings;
+  const Spellings* moreLineSpellings;
+  bool quotesFields;
+  std::string_view moreLinesEnd;    // after the last line of a record that had lines past 11
+  std::string_view noMoreLinesEnd;  // after the last line of one that had none
+  std::string_view closedEnd;       // the record's last bytes when its marker line closed it
+  std::string_view unclosedEnd;     // when the data ended first
+};
 
-void putRecordStart(ExportFormat format, int64_t number, int64_t position) {
-  char* out = roomFor(64);
-  if (format == ExportFormat::jsonLines) out = copied(out, "{\"number\":");
+// The formats, in the order of ExportFormat. In CSV the lines from the twelfth on are the strings
+// of one JSON array in one cell.
+// clang-format off
+constexpr std::array<FormatRow, 2> formatRows = {{
+    {"csv",
+     "number,position,imageName,libraryName,title,description1,description2,description3,"
+     "description4,description5,description6,description7,description8,moreLines,closed\r\n",
+     "", ",",
+     {linePiece(","), linePiece(","), linePiece(","), linePiece(","), linePiece(","),
+      linePiece(","), linePiece(","), linePiece(","), linePiece(","), linePiece(","),
+      linePiece(","), linePiece(",\"[\"\""), linePiece(",\"\"")},
+     linePiece(""), linePiece("\"\""),
+     &csvFieldSpellings, &jsonInCsvSpellings, true,
+     "]\",", ",[],", "true\r\n", "false\r\n"},
+    {"jsonl",
+     "",
+     "{\"number\":", ",\"position\":",
+     {linePiece(",\"imageName\":\""), linePiece(",\"libraryName\":\""), linePiece(",\"title\":\""),
+      linePiece(",\"description\":[\""), linePiece(",\""), linePiece(",\""), linePiece(",\""),
+      linePiece(",\""), linePiece(",\""), linePiece(",\""), linePiece(",\""),
+      linePiece("],\"moreLines\":[\""), linePiece(",\"")},
+     linePiece("\""), linePiece("\""),
+     &jsonStringSpellings, &jsonStringSpellings, false,
+     "]", "],\"moreLines\":[]", ",\"closed\":true}\n", ",\"closed\":false}\n"},
+}};
+// clang-format on
+static_assert(formatRows[static_cast<std::size_t>(ExportFormat::csv)].name == "csv" &&
+              formatRows[static_cast<std::size_t>(ExportFormat::jsonLines)].name == "jsonl");
+
+// The room a record's start takes at the most: its leads and two numbers of up to 20 digits.
+constexpr std::size_t recordStartRoom = 64;
+static_assert([] {
+  for (const FormatRow& row : formatRows)
+    if (row.numberLead.size() + row.positionLead.size() + 2 * 20 > recordStartRoom) return false;
+  return true;
+}());
+
+const FormatRow& rowOf(ExportFormat format) { return formatRows[static_cast<std::size_t>(format)]; }
+
+void putRecordStart(const FormatRow& row, int64_t number, int64_t position) {
+  char* out = reserveRoom(recordStartRoom);
+  out = appendBytes(out, row.numberLead);
   out = std::to_chars(out, out + 24, number).ptr;
-  out = copied(out, format == ExportFormat::csv ? "," : ",\"position\":");
+  out = appendBytes(out, row.positionLead);
   finishAt(std::to_chars(out, out + 24, position).ptr);
 }
 
 // Writes line `lineNumber` of the record being written, its text as the file holds it.
-void putLine(ExportFormat format, int64_t lineNumber, std::string_view text) {
-  char* out = roomFor(text.size() * longestSpelling + 32);
-  if (format == ExportFormat::jsonLines) {
-    out = copied(out, jsonBefore(lineNumber));
-    out = spell(out, text, jsonStringSpellings);
-    *out++ = '"';
-  } else if (lineNumber > fieldLines) {
-    out = copied(out, csvBefore(lineNumber));
-    out = spell(out, text, jsonInCsvSpellings);
-    out = copied(out, "\"\"");
-  } else {
-    *out++ = ',';
-    const bool quoted = needsQuotes(text);
-    if (quoted) *out++ = '"';
-    out = spell(out, text, csvFieldSpellings);
-    if (quoted) *out++ = '"';
-  }
-  finishAt(out);
+void putLine(const FormatRow& row, int64_t lineNumber, std::string_view text) {
+  // The text, its lead-in and end as fixed-size copies, and two quotes.
+  char* out = reserveRoom(text.size() * longestSpelling + 2 * sizeof LinePiece{}.bytes + 2);
+  const bool field = lineNumber <= fieldLines;
+  out = appendPiece(
+      out, row.lineLeads[static_cast<std::size_t>(std::min(lineNumber, fieldLines + 2) - 1)]);
+  const bool quoted = field && row.quotesFields && needsQuotes(text);
+  if (quoted) *out++ = '"';
+  out = spell(out, text, field ? *row.fieldSpellings : *row.moreLineSpellings);
+  if (quoted) *out++ = '"';
+  finishAt(appendPiece(out, field ? row.fieldEnd : row.moreLineEnd));
 }
 
 // The end of a record after its last line and the empty fields it lacks.
-void putRecordEnd(ExportFormat format, bool hadMoreLines, bool closed) {
-  if (format == ExportFormat::csv) {
-    putLiteral(hadMoreLines ? "]\"," : ",[],");
-    putLiteral(closed ? "true\r\n" : "false\r\n");
-    return;
-  }
-  putLiteral(hadMoreLines ? "]" : "],\"moreLines\":[]");
-  putLiteral(closed ? ",\"closed\":true}\n" : ",\"closed\":false}\n");
+void putRecordEnd(const FormatRow& row, bool hadMoreLines, bool closed) {
+  putLiteral(hadMoreLines ? row.moreLinesEnd : row.noMoreLinesEnd);
+  putLiteral(closed ? row.closedEnd : row.unclosedEnd);
 }
 
 // ---- Reading the records -----------------------------------------------------------------------
@@ -421,7 +467,7 @@ void reportCutLines(int64_t number) {
 // Leaves the file where readRecord leaves it. A cut line is written as the reader cut it and
 // noted in cutLines; the marker line's cut loses nothing, since all after its first three
 // characters is ignored.
-void exportRecord(ExportFormat format, int64_t number, RecordAssembler& record) {
+void exportRecord(const FormatRow& format, int64_t number, RecordAssembler& record) {
   putRecordStart(format, number, record.start);
   cutLines.clear();
   readRecordLines(record, [&](int64_t lineNumber, std::string_view text) {
@@ -443,7 +489,7 @@ struct ReadFailure {
 // Writes every record from the reading position, byte 1, to the end of the data, each cut line
 // reported once its record is written. Stops at a record whose reading fails, with only the
 // records before it in the buffer.
-std::optional<ReadFailure> exportRecords(ExportFormat format) {
+std::optional<ReadFailure> exportRecords(const FormatRow& format) {
   RecordAssembler record;
   for (int64_t number = 1;; ++number) {
     output.recordStart = output.used;
@@ -483,6 +529,21 @@ const char* readFailureReason(int16_t errorCode) {
 
 }  // namespace
 
+std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
+  for (std::size_t i = 0; i < formatRows.size(); ++i)
+    if (formatRows[i].name == name) return static_cast<ExportFormat>(i);
+  return std::nullopt;
+}
+
+std::string exportFormatNames(std::string_view between) {
+  std::string names;
+  for (const FormatRow& row : formatRows) {
+    if (!names.empty()) names += between;
+    names += row.name;
+  }
+  return names;
+}
+
 int exportCatalog(const std::string& path, ExportFormat format) {
   prepareStandardOutput();
   catalogName = escapeName(path);
@@ -499,8 +560,8 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   anyLineCut = false;
   int status = 0;
   try {
-    if (format == ExportFormat::csv) putLiteral(csvHeader);
-    const std::optional<ReadFailure> failure = exportRecords(format);
+    putLiteral(rowOf(format).header);
+    const std::optional<ReadFailure> failure = exportRecords(rowOf(format));
     sendOutput(output.used);
     if (failure)
       std::fprintf(stderr, "velmar: %s: record %lld: %s\n", catalogName.c_str(),
