@@ -64,7 +64,8 @@ void setColors(int foreground, int background);
 void clearScreen();
 // Rows 1 to 24 blank in the current colours; cursor to (1, 1). Row 25 is left as it is.
 void clearTextArea();
-// Writes text from the cursor with the console's wrapping, scrolling and control codes.
+// Writes text from the cursor with the console's wrapping, scrolling and control codes (the codes
+// of screenControls, platform/cp437.h).
 void writeText(std::string_view text);
 // writeText, then a line end.
 void writeLine(std::string_view text);

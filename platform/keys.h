@@ -51,12 +51,12 @@ struct KeyDecoderState {
 // for more as for a cut-off sequence, and a decode with `timedOut` ends it.
 bool awaitingRest(const KeyDecoderState& state);
 
-// Decodes the keys at the front of `bytes` and appends them to `keys`. Returns how many bytes were
-// used. A sequence cut off at the end stays unused so the caller can wait for the rest, unless
-// `timedOut` says nothing more came within the escape delay: then everything is used, and a lone
-// ESC becomes the Escape key; one longer than longestKeptSequence is dropped at once. Bytes that
-// make no key (unknown sequences, broken UTF-8) are used without a key. Mouse reports become
-// mouse events with the terminal's places.
+// Decodes the keys and mouse events at the front of `bytes` and appends them to `keys` in the
+// order they came. Returns how many bytes were used. A sequence cut off at the end stays unused
+// so the caller can wait for the rest, unless `timedOut` says nothing more came within the escape
+// delay: then everything is used, and a lone ESC becomes the Escape key; one longer than
+// longestKeptSequence is dropped at once. Bytes that make no key (unknown sequences, broken
+// UTF-8) are used without a key. Mouse reports become mouse events with the terminal's places.
 std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
                        KeyDecoderState& state);
 

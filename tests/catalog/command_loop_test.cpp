@@ -114,7 +114,7 @@ TEST_F(ProgramTest, ALeftPressOnAMenuCommandActsAsItsLetter) {
   EXPECT_EQ(run(threeRecords, {press(25, 57), press(3, 3), press(3, 3, MouseAction::wheelUp)}),
             keysRanOut);
   EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG");
-  // Find Record... opens the prompt, where a mouse key types nothing and Enter ends it.
+  // Find Record... opens the prompt, where a mouse event types nothing and Enter ends it.
   EXPECT_EQ(run(threeRecords, {press(25, 20), press(25, 20), "\r", "q"}), 0);
   EXPECT_EQ(searchText, "");
   // Presses that hit no command, and other buttons on one, do nothing and make no sound.
