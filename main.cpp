@@ -12,6 +12,7 @@
 #include "platform/catalog_location.h"
 #include "platform/printer.h"
 #include "platform/terminal.h"
+#include "platform/utf16.h"
 #include "platform/utf8.h"
 
 namespace {
@@ -25,10 +26,18 @@ constexpr std::string_view helpBeforeFormats =
     "V shows the whole record, P prints it, A shows About, Q quits. A search ignores case,\n"
     "of accented letters too, and Esc or Ctrl+C stops it. See velmar(1).\n"
     "\n"
+#ifdef _WIN32
+    "  --printer=DEST   print on DEST: a device or file given as a path (C:\\paper.txt,\n"
+    "                   .\\paper, \\\\.\\LPT2), LPT1-LPT9, PRN or COM1-COM9, or a printer\n"
+    "                   (\\\\server\\name or its name); without it, the default printer; a\n"
+    "                   file gets UTF-8, a device or printer code page 437 as it is, and a\n"
+    "                   printout that fails says why on the status line\n"
+#else
     "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
     "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
     "                   spooler's default destination; a file gets UTF-8, a device code page\n"
     "                   437, and a printout that fails says why on the status line\n"
+#endif
     "  --no-mouse       leave the mouse to the terminal\n"
     "  --export=FORMAT  write every record to standard output as ";
 constexpr std::string_view helpAfterFormats =
@@ -72,10 +81,8 @@ int browse() {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+int run(const std::vector<std::string>& arguments) {
+  const CommandLine line = parseCommandLine(arguments);
   if (!line.problem.empty()) return refuseCommandLine(line);
   switch (line.action) {
     case CommandAction::help:
@@ -92,3 +99,17 @@ int main(int argc, char** argv) {
   mouseReporting = !line.noMouse;
   return browse();
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// Windows hands the command line over in UTF-16; the program takes every name in UTF-8.
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i)
+    arguments.push_back(utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  return run(arguments);
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

@@ -1,8 +1,5 @@
-# The Windows build while the console, file and printer layer for Windows is still to come: what
-# builds today is the code that includes no POSIX header (platform/posix/ and every other file
-# that includes one are left out) and the unit tests of that code, run under wine. The program
-# itself is left out of the default targets, since nothing implements the terminal, the data
-# file and the printer yet.
+# The Windows build: the program over platform/windows/, and the unit tests that include no POSIX
+# header (directly or through a tests/*.h helper), run under wine.
 set(VELMAR_POSIX_INCLUDE
     "#include[ \t]*[<\"](unistd|termios|poll|fcntl|dirent|dlfcn|netdb|pthread|sys/[a-z_]+|linux/[a-z_]+)\\.h[>\"]")
 
@@ -51,17 +48,16 @@ endfunction()
 velmar_without_posix(core_sources "${VELMAR_SOURCES}" "")
 velmar_report_left_out("sources" "${VELMAR_SOURCES}" "${core_sources}")
 set_property(TARGET velmar_core PROPERTY SOURCES ${core_sources})
-set_property(TARGET velmar PROPERTY EXCLUDE_FROM_ALL TRUE)
 # mingw-w64 keeps the stack protector's and the checked calls' helpers in libssp, which its
-# driver links only when the stack protector is asked for at the link too.
+# driver links only when the stack protector is asked for at the link too. The spooler is the
+# system's winspool; the program starts at wmain, which takes the command line as UTF-16.
+target_link_libraries(velmar_core PUBLIC winspool)
 target_link_libraries(velmar PRIVATE ssp)
+target_link_options(velmar PRIVATE -municode)
 if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
   velmar_report_left_out("tests" "${VELMAR_TEST_SOURCES}" "${test_sources}")
-  if(NOT EXISTS ${CMAKE_SOURCE_DIR}/platform/windows/terminal.cpp)
-    list(APPEND test_sources ${CMAKE_SOURCE_DIR}/tests/windows/terminal_unstarted.cpp)
-  endif()
   set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
   target_link_libraries(velmar_tests PRIVATE ssp)
 endif()

@@ -2,7 +2,13 @@
 
 // The facts that differ between the systems the program is built for, in one place.
 
-#if defined(__APPLE__)
+#if defined(_WIN32)
+// No library to load: the spooler is the system's own (winspool).
+inline constexpr const char* systemSpoolerLibrary = "";
+inline constexpr const char* systemSpoolerRoot = "";
+// No parallel printer is assumed: printouts go to the default printer through the spooler.
+inline constexpr const char* systemPrinterDevice = "";
+#elif defined(__APPLE__)
 // The spooler's library as the dynamic loader finds it.
 inline constexpr const char* systemSpoolerLibrary = "libcups.2.dylib";
 // The spooler's configuration directory, where its system-wide lpoptions lives.
@@ -17,4 +23,20 @@ inline constexpr const char* systemPrinterDevice = "/dev/lpt0";
 inline constexpr const char* systemSpoolerLibrary = "libcups.so.2";
 inline constexpr const char* systemSpoolerRoot = "/etc/cups";
 inline constexpr const char* systemPrinterDevice = "/dev/lp0";
+#endif
+
+#if defined(_WIN32)
+// What the program says, and ends with status 1, when it has no screen to take.
+inline constexpr const char* systemNoTerminalLine =
+    "velmar: needs a console: run it in Windows Terminal, the console window, or winpty\n";
+// Whether the terminal answers questions on its input: the console's answers would come as typed
+// keys, so it is asked nothing.
+inline constexpr bool systemTerminalAnswers = false;
+// Whether paths and devices are named as on Windows (drives, backslashes, LPT1, COM1).
+inline constexpr bool systemWindowsNames = true;
+#else
+inline constexpr const char* systemNoTerminalLine =
+    "velmar: standard input and output must be a terminal\n";
+inline constexpr bool systemTerminalAnswers = true;
+inline constexpr bool systemWindowsNames = false;
 #endif

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <iterator>
 
+#include "platform/cp437.h"
 #include "platform/deadline.h"
 #include "platform/spooler.h"
 #include "platform/system.h"
@@ -75,6 +76,22 @@ void writeToDevice(std::string_view bytes, Deadline deadline) {
   }
 }
 
+// True for a Windows path or device name that routeFor takes as a device.
+bool isWindowsDevicePath(std::string_view name) {
+  for (const std::string_view start : {".\\", "..\\", "\\\\?\\", "\\\\.\\"}) {
+    if (name.starts_with(start)) return true;
+  }
+  if (name.size() >= 2 && upperCaseAscii(name[0]) >= 'A' && upperCaseAscii(name[0]) <= 'Z' &&
+      name[1] == ':')
+    return true;
+  if (name.ends_with(':')) name.remove_suffix(1);
+  std::string upper;
+  for (const char c : name) upper += upperCaseAscii(c);
+  if (upper == "PRN") return true;
+  return upper.size() == 4 && (upper.starts_with("LPT") || upper.starts_with("COM")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
 }  // namespace
 
 void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination, int systemError) {
@@ -82,11 +99,12 @@ void failPrinting(int16_t errorCode, PrinterFault fault, std::string destination
   throw RunError{errorCode, ErrorSource::printer};
 }
 
-PrinterRoute routeFor(std::string_view destination) {
+PrinterRoute routeFor(std::string_view destination, bool windowsNames) {
   if (destination.empty()) return PrinterRoute::none;
   for (const std::string_view start : {"/", "./", "../"}) {
     if (destination.starts_with(start)) return PrinterRoute::device;
   }
+  if (windowsNames && isWindowsDevicePath(destination)) return PrinterRoute::device;
   return PrinterRoute::spooler;
 }
 

@@ -54,8 +54,11 @@ inline PrinterFailure printerFailure;
 enum class PrinterRoute : uint8_t { none, device, spooler };
 
 // The route `destination` names: a device for a path ("/...", "./...", "../..."), a queue for
-// any other name, none when it is empty (the program then chooses).
-PrinterRoute routeFor(std::string_view destination);
+// any other name, none when it is empty (the program then chooses). With `windowsNames`, as on
+// Windows, a path may also start with a drive ("C:"), ".\\", "..\\", "\\\\?\\" or "\\\\.\\", and
+// LPT1-LPT9, PRN and COM1-COM9 (in any case, with or without a colon) are devices;
+// "\\\\server\\name" is a printer shared by another machine, a queue.
+PrinterRoute routeFor(std::string_view destination, bool windowsNames = systemWindowsNames);
 
 // True while a printer is held open.
 bool printerIsOpen();

@@ -4,7 +4,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/keys.h"
 #include "platform/system_handle.h"
 
 // What each system's folder (platform/posix/, and a platform/windows/ beside it) gives the rest
@@ -87,10 +89,16 @@ bool writeErrorBefore(std::string_view bytes, long long deadline);
 int waitForTerminalInput(int milliseconds);
 // Appends what the terminal has sent to `input`. False when the terminal is gone.
 bool readTerminalInput(std::string& input);
+// Appends to `events` what came decoded already, where the system reports keys and the mouse as
+// events rather than bytes (a console's records), in the order they came; none elsewhere.
+void takeSystemEvents(std::vector<InputEvent>& events);
 // Waits `milliseconds`, or until a resize or continue: true when one of them ended the wait.
 bool pauseTerminal(int milliseconds);
 // Stops the program's whole job, as Ctrl+Z in a shell does.
 void stopJob();
+// Sounds a tone of `frequency` Hz for `milliseconds` where the system has its own, without
+// holding up the program; false where it has none, and the terminal's bell stands in.
+bool soundSystemTone(int frequency, int milliseconds);
 
 // --- Files read ---
 

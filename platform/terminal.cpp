@@ -12,6 +12,7 @@
 
 #include "platform/console.h"
 #include "platform/deadline.h"
+#include "platform/host_system.h"
 #include "platform/keys.h"
 #include "platform/program_end.h"
 #include "platform/render.h"
@@ -138,7 +139,7 @@ void queueInput(std::vector<InputEvent>& events) {
 // changes. Waits until the answers come, at most longestAnswerMilliseconds; keys typed meanwhile
 // are kept.
 void askCursorStyle() {
-  if (shown.kind != TerminalKind::standard) return;
+  if (shown.kind != TerminalKind::standard || !systemTerminalAnswers) return;
   writeTerminal(cursorStyleQuestion);
   Deadline until = deadlineIn(longestAnswerMilliseconds);
   TerminalAnswers answers;
@@ -166,7 +167,7 @@ bool terminalActive() { return terminalTaken(); }
 
 bool startTerminal() {
   if (!openTerminal()) {
-    std::fputs("velmar: standard input and output must be a terminal\n", stderr);
+    std::fputs(systemNoTerminalLine, stderr);
     return false;
   }
   shown = ShownScreen{};
@@ -221,6 +222,7 @@ bool receiveKeys(bool wait) {
   for (;;) {
     std::vector<InputEvent> keys;
     pendingInput.erase(0, decodeKeys(pendingInput, false, keys, decoderState));
+    takeSystemEvents(keys);
     queueInput(keys);
     const bool cutOff = !pendingInput.empty() || awaitingRest(decoderState);
     const int more = cutOff ? waitForRest() : waitForTerminalInput(0);
@@ -243,7 +245,7 @@ void soundBell() {
 
 void soundTone(int frequency, int milliseconds) {
   presentScreen();
-  if (!terminalTaken()) return;
+  if (!terminalTaken() || soundSystemTone(frequency, milliseconds)) return;
   if (shown.kind != TerminalKind::linuxConsole) {
     writeTerminal("\a");
     return;

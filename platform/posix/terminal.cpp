@@ -265,3 +265,7 @@ bool pauseTerminal(int milliseconds) { return waitLettingSignalsIn(nullptr, mill
 void stopJob() {
   ::kill(0, SIGTSTP);  // the whole job stops, as it does for Ctrl+Z in a shell
 }
+
+bool soundSystemTone(int, int) { return false; }
+
+void takeSystemEvents(std::vector<InputEvent>&) {}

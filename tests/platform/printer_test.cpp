@@ -98,6 +98,43 @@ TEST_F(PrinterTest, ADestinationIsADeviceWhenItIsAPathAndAQueueOtherwise) {
   }
 }
 
+TEST_F(PrinterTest, WindowsNamesPathsByDriveAndBackslashAndItsPortsAsDevices) {
+  struct Case {
+    const char* destination;
+    PrinterRoute windows;
+    PrinterRoute elsewhere;
+  };
+  constexpr auto device = PrinterRoute::device;
+  constexpr auto spooler = PrinterRoute::spooler;
+  const Case cases[] = {
+      {"C:\\paper.txt", device, spooler},
+      {"d:paper", device, spooler},
+      {".\\paper", device, spooler},
+      {"..\\paper", device, spooler},
+      {"\\\\?\\C:\\long\\paper", device, spooler},
+      {"\\\\.\\LPT2", device, spooler},
+      {"LPT1", device, spooler},
+      {"lpt9:", device, spooler},
+      {"PRN", device, spooler},
+      {"com3", device, spooler},
+      {"./paper", device, device},
+      {"/dev/lp1", device, device},
+      {"\\\\server\\office", spooler, spooler},
+      {"LPT0", spooler, spooler},
+      {"COM10", spooler, spooler},
+      {"LPT", spooler, spooler},
+      {"PRN2", spooler, spooler},
+      {"Office Laser", spooler, spooler},
+      {".hidden", spooler, spooler},
+      {"1:", spooler, spooler},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_EQ(routeFor(c.destination, true), c.windows);
+    EXPECT_EQ(routeFor(c.destination, false), c.elsewhere);
+  }
+}
+
 TEST_F(PrinterTest, ANamedFileIsAppendedToAndANamedDeviceIsNeverCreatedNorReplaced) {
   const auto paper = directory.write("paper", "earlier\r\n").string();
   printerDestination = paper;
