@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all run test bench deb clean windows-tests
+.PHONY: all run test bench deb clean windows windows-zip windows-tests windows-e2e
 
 # Builds the program and its tests (the unit tests need GoogleTest).
 all:
@@ -38,16 +38,43 @@ deb:
 	cd "$$tree"; dpkg-buildpackage -us -uc; \
 	echo "$$(cd .. && pwd)/velmar_$$(dpkg-parsechangelog -SVersion)_$$(dpkg --print-architecture).deb"
 
-# Cross-builds for 64-bit Windows with mingw-w64 what builds there today (the code that
-# includes no POSIX header) and runs its unit tests under wine, then stops wine's server.
-# Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
+# Cross-builds build-windows/velmar.exe for 64-bit Windows with mingw-w64, linked statically
+# (no DLL beyond the system's). Debian: g++-mingw-w64-x86-64-posix.
 WINDOWS_BUILD ?= build-windows
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVELMAR_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar
+
+# Packs velmar.exe with the README, the licence, the manual page as text and the sample catalog
+# into build-windows/velmar-VERSION-windows-x86_64.zip, text files with CR LF line ends.
+# Debian: groff-base for the manual page.
+windows-zip: windows
+	@set -e; version=$$(sed -n 's/^project(velmar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt); \
+	name=velmar-$$version-windows-x86_64; stage=$(WINDOWS_BUILD)/$$name; \
+	rm -rf "$$stage" "$$stage.zip"; mkdir -p "$$stage"; \
+	cp $(WINDOWS_BUILD)/velmar.exe examples/VELMAR.DAT "$$stage"/; \
+	x86_64-w64-mingw32-strip "$$stage/velmar.exe"; \
+	sed 's/$$/\r/' README.md > "$$stage/README.md"; sed 's/$$/\r/' LICENSE > "$$stage/LICENSE.txt"; \
+	groff -man -Tutf8 -P-cbou doc/velmar.1 | sed 's/$$/\r/' > "$$stage/velmar.txt"; \
+	cd $(WINDOWS_BUILD) && python3 -m zipfile -c $$name.zip $$name && echo "$(WINDOWS_BUILD)/$$name.zip"
+
+# Runs the Windows build's unit tests under wine, then stops wine's server.
+# Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
 windows-tests:
 	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
 	  -DVELMAR_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar_tests
 	status=0; ctest --test-dir $(WINDOWS_BUILD) -L unit --output-on-failure --no-tests=error \
 	  -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
+
+# velmar.exe end to end under wine in tmux, its export beside the Linux build's ($(BUILD)/velmar,
+# built here when missing); then stops wine's server.
+windows-e2e: windows
+	cmake --build $(BUILD) -j $(JOBS) --target velmar 2>/dev/null || \
+	  { cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS) --target velmar; }
+	status=0; python3 tests/e2e/test_wine.py $(BUILD)/velmar $(WINDOWS_BUILD)/velmar.exe || \
+	  status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
 
 clean:
 	rm -rf $(BUILD)
