@@ -1,5 +1,6 @@
-// The search from the first record to a hit near the end of a catalog, beside a case-folding
-// fixed-string count with grep over the same file, both with the page cache warm:
+// The search from the first record to a hit near the end of a catalog, beside the floor (the
+// plain reference scan of reference_scan.h over the whole file) and a case-folding fixed-string
+// count with grep over the same file, all with the page cache warm:
 //
 //   search_bench CATALOG TEXT
 //
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/reference_scan.h"
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/records.h"
@@ -43,6 +46,13 @@ using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The process's CPU time so far, user and system, in milliseconds.
+double cpuMilliseconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -73,9 +83,10 @@ void startUpOn(const char* path) {
 }
 
 // One search for `text` from the first record; returns its milliseconds, or a negative number
-// when it found nothing.
-double timeOurSearch(const char* path, const std::string& text) {
+// when it found nothing. Adds its CPU milliseconds to `cpu`.
+double timeOurSearch(const char* path, const std::string& text, double& cpu) {
   startUpOn(path);
+  const double cpuStart = cpuMilliseconds();
   const Clock::time_point start = Clock::now();
   searchText = text;
   clearRecord();
@@ -87,6 +98,7 @@ double timeOurSearch(const char* path, const std::string& text) {
     return -1.0;
   }
   const double milliseconds = millisecondsSince(start);
+  cpu = cpuMilliseconds() - cpuStart;
   closeFile();
   // The record shown must be the one that holds the text, or the time is of something else.
   std::string shown;
@@ -176,19 +188,31 @@ int main(int argc, char** argv) {
     std::perror(path);
     return 1;
   }
-  std::vector<double> ours, theirs;
+  std::vector<double> ours, theirs, floors, ourCpu, floorCpu;
+  long floorHits = 0;
   long grepCount = 0;
   long peakKb = 0;
   try {
     for (int run = 0; run < repetitions; ++run) {
       resetPeakResident();
-      const double milliseconds = timeOurSearch(path, text);
+      double cpu = 0;
+      const double milliseconds = timeOurSearch(path, text, cpu);
       peakKb = std::max(peakKb, peakResidentKb());
       if (milliseconds < 0) {
         std::fprintf(stderr, "search_bench: \"%s\" not found in %s\n", text.c_str(), path);
         return 1;
       }
       ours.push_back(milliseconds);
+      ourCpu.push_back(cpu);
+      const double floorCpuStart = cpuMilliseconds();
+      const Clock::time_point floorStart = Clock::now();
+      floorHits = reference::countHits(path, text);
+      floors.push_back(millisecondsSince(floorStart));
+      floorCpu.push_back(cpuMilliseconds() - floorCpuStart);
+      if (floorHits <= 0) {
+        std::fprintf(stderr, "search_bench: the reference scan found no \"%s\"\n", text.c_str());
+        return 1;
+      }
       const double grepMilliseconds = timeGrep(path, text, grepCount);
       if (grepMilliseconds < 0) {
         std::fprintf(stderr, "search_bench: grep did not run\n");
@@ -206,6 +230,13 @@ int main(int argc, char** argv) {
   std::printf("repetitions = %d\n", repetitions);
   std::printf("velmar ms = %.2f\n", ourMedian);
   std::printf("velmar best ms = %.2f\n", *std::min_element(ours.begin(), ours.end()));
+  std::printf("floor ms = %.2f\n", median(floors));
+  std::printf("floor best ms = %.2f\n", *std::min_element(floors.begin(), floors.end()));
+  std::printf("floor hits = %ld\n", floorHits);
+  std::printf("velmar cpu ms = %.2f\n", median(ourCpu));
+  std::printf("floor cpu ms = %.2f\n", median(floorCpu));
+  std::printf("floor ratio = %.3f\n", median(ours) / median(floors));
+  std::printf("floor cpu ratio = %.3f\n", median(ourCpu) / median(floorCpu));
   std::printf("grep ms = %.2f\n", theirMedian);
   std::printf("grep best ms = %.2f\n", *std::min_element(theirs.begin(), theirs.end()));
   std::printf("grep count = %ld\n", grepCount);

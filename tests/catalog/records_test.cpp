@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,43 @@ TEST(MarkerLine, IsRecognisedByItsFirstThreeCharacters) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(isMarkerLine(c.line), c.marker);
+  }
+}
+
+// Random runs of lines, markers among them (in every case, first, doubled, last or missing at
+// the end): the assembler's records, each line numbered from 1 in its record and the marker line
+// 0, are those of cutting the run after each marker line.
+TEST(RecordAssembler, MakesTheRecordsOfCuttingAfterEachMarkerLine) {
+  struct Record {
+    std::vector<std::string> lines;
+    bool closed = false;
+    bool operator==(const Record&) const = default;
+  };
+  std::mt19937 random(11);
+  const std::string vocabulary[] = {"'PA", "'pa rest", "'Pa", "'P", "", "x", "'PB", " 'PA", "name"};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines(random() % 40);
+    for (std::string& line : lines) line = vocabulary[random() % std::size(vocabulary)];
+    std::vector<Record> expected;
+    bool open = false;
+    for (const std::string& line : lines) {
+      if (!open) expected.emplace_back();
+      expected.back().lines.push_back(line);
+      expected.back().closed = isMarkerLine(line);
+      open = !expected.back().closed;
+    }
+    RecordAssembler assembler;
+    std::vector<Record> records;
+    for (const std::string& line : lines) {
+      const int64_t number = assembleLine(assembler, line);
+      if (assembler.opened) records.emplace_back();
+      Record& record = records.back();
+      EXPECT_EQ(number, isMarkerLine(line) ? 0 : static_cast<int64_t>(record.lines.size()) + 1);
+      EXPECT_EQ(assembler.lineNumber, static_cast<int64_t>(record.lines.size()) + (number ? 1 : 0));
+      record.lines.push_back(line);
+      record.closed = assembler.closed;
+    }
+    ASSERT_EQ(records, expected) << round;
   }
 }
 
