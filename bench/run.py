@@ -6,7 +6,8 @@ figures, each beside its reference measured in the same run.
 
 Figures: search to a hit near the end beside grep, in the catalog with CR LF line ends and in
 the same catalog with LF line ends, and in one with accented letters in every record beside the
-plain one; First, Previous, Last and start-up on the
+plain one; each of the three searches beside the reference scan of bench/reference_scan.h, the
+floor no search with the reader's rules can beat; First, Previous, Last and start-up on the
 200 MB catalog beside a 20 KB one; the program's peak resident memory on both; idle CPU over 10
 seconds in a terminal, with its wake-ups (context switches) and bytes sent meanwhile; bytes sent to
 the terminal for one Next and for a full redraw, in 80x25, 80x24 and 200x60 windows; the export of the
@@ -294,6 +295,14 @@ def main():
                             figures.get("velmar ms", 0) / max(figures.get("grep ms", 1e-9), 1e-9))
         rows.append((name, figures.get("velmar ms"), "grep -c -F -i", figures.get("grep ms"),
                      "ratio %.2f (goal <= 1.5)" % ratio))
+    for name, figures in (("search to a hit near the end (200 MB), CPU ms", search),
+                          ("the same with LF line ends, CPU ms", search_lf),
+                          ("the same, accents in every record, CPU ms", search_accented)):
+        rows.append((name, figures.get("velmar cpu ms"), "reference scan",
+                     figures.get("floor cpu ms"),
+                     "ratio %.2f (goal <= 1.1); wall %.2f / %.2f ms"
+                     % (figures.get("floor cpu ratio", 0), figures.get("velmar ms", 0),
+                        figures.get("floor ms", 0))))
     rows.append(("the same, accents in every record, ms", search_accented.get("velmar ms"),
                  "plain catalog", search.get("velmar ms"),
                  "ratio %.2f (goal <= 1.5)" % (search_accented.get("velmar ms", 0)

@@ -2,24 +2,6 @@
 
 #include "platform/catalog_file.h"
 
-bool isMarkerLine(std::string_view line) {
-  if (line.size() < recordMarker.size()) return false;
-  for (std::size_t i = 0; i < recordMarker.size(); ++i)
-    if (upperCase(line[i]) != recordMarker[i]) return false;
-  return true;
-}
-
-int64_t assembleLine(RecordAssembler& record, std::string_view text) {
-  const bool opened = record.complete || (record.lineNumber == 0 && !record.closed);
-  if (record.complete) record = RecordAssembler{.line = std::move(record.line)};
-  record.opened = opened;
-  if (isMarkerLine(text)) {
-    record.closed = record.complete = true;
-    return 0;
-  }
-  return ++record.lineNumber;
-}
-
 void beginRecord(RecordAssembler& record) {
   record = RecordAssembler{.start = tellPosition(), .line = std::move(record.line)};
 }

@@ -67,7 +67,12 @@ constexpr char upperCase(char c) {
 }
 
 // True for a line that closes a record: its first three characters, upper-cased, are the marker.
-bool isMarkerLine(std::string_view line);
+inline bool isMarkerLine(std::string_view line) {
+  if (line.size() < recordMarker.size()) return false;
+  for (std::size_t i = 0; i < recordMarker.size(); ++i)
+    if (upperCase(line[i]) != recordMarker[i]) return false;
+  return true;
+}
 
 // The record rules, written once for every reader: a record is a run of lines closed by a marker
 // line; the next line after the marker line begins the next record. Its lines 1 to 11 are its
@@ -83,7 +88,16 @@ struct RecordAssembler {
 
 // Takes the next line of the bytes: its number in its record (from 1), or 0 for the marker line
 // that closes the record. The line after a complete record begins a new one.
-int64_t assembleLine(RecordAssembler& record, std::string_view text);
+inline int64_t assembleLine(RecordAssembler& record, std::string_view text) {
+  const bool opened = record.complete || (record.lineNumber == 0 && !record.closed);
+  if (record.complete) record = RecordAssembler{.line = std::move(record.line)};
+  record.opened = opened;
+  if (isMarkerLine(text)) {
+    record.closed = record.complete = true;
+    return 0;
+  }
+  return ++record.lineNumber;
+}
 
 // Starts a record at the reading position.
 void beginRecord(RecordAssembler& record);

@@ -150,7 +150,7 @@ std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
   return done;
 }
 
-bool atEnd() {
+bool findEnd() {
   requireOpen();
   if (catalogFile.stopped) return true;
   if (!byteAvailable()) return true;
@@ -163,10 +163,21 @@ bool atEnd() {
 
 namespace {
 
-// Splits the line at the reading position, filling the buffer as the line goes on; lends it
-// from the buffer when `lend` is set and it stands there plainly. Leaves the reading position
-// behind the line.
+// Splits the line at the reading position, filling the buffer as the line goes on; with `lend`
+// it lends a line that stands plainly in the buffer. Leaves the reading position behind the line.
 std::string_view splitLineAhead(std::string& line, bool lend) {
+  // A line that stands plainly in the buffer is taken at once (its first byte is no 0x1A).
+  const LineSplitter fresh{catalogFile.lineFeedEnds, true};
+  if (lend && catalogFile.handle.isOpen() && !catalogFile.stopped &&
+      catalogFile.bufferIndex < catalogFile.bufferFill) {
+    const LentLine lent = lendLine(fresh, catalogFile.buffer.data() + catalogFile.bufferIndex,
+                                   catalogFile.bufferFill - catalogFile.bufferIndex);
+    if (lent.text != nullptr) {
+      catalogFile.bufferIndex += lent.used;
+      catalogFile.lineCut = false;
+      return {lent.text, lent.size};
+    }
+  }
   if (atEnd()) raise(errors::readPastEnd);
   line.clear();
   LineSplitter split{catalogFile.lineFeedEnds, true};
@@ -176,12 +187,8 @@ std::string_view splitLineAhead(std::string& line, bool lend) {
       break;
     }
     const Split part = splitLine(split, catalogFile.buffer.data() + catalogFile.bufferIndex,
-                                 catalogFile.bufferFill - catalogFile.bufferIndex, line, lend);
+                                 catalogFile.bufferFill - catalogFile.bufferIndex, line);
     catalogFile.bufferIndex += part.used;
-    if (part.lent != nullptr) {
-      catalogFile.lineCut = false;
-      return {part.lent, part.lentSize};
-    }
     if (part.end == SplitEnd::endOfData) catalogFile.stopped = true;
     if (part.end != SplitEnd::more) break;
   }

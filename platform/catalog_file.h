@@ -49,8 +49,17 @@ int64_t fileSize();
 // From now until the file is closed, the data ends at the size found at the opening, however the
 // file grows, and a read that comes back short before that raises errors::fileChanged.
 void holdToOpeningSize();
-// True when no byte can be read any more: past the last byte, or in front of a 0x1A.
-bool atEnd();
+// atEnd where the buffer does not tell at once: fills it, and notes a 0x1A.
+bool findEnd();
+// True when no byte can be read any more: past the last byte, or in front of a 0x1A. Inline, as
+// every line of every reader asks it.
+inline bool atEnd() {
+  const CatalogFile& file = catalogFile;
+  if (file.handle.isOpen() && !file.stopped && file.bufferIndex < file.bufferFill &&
+      file.buffer[file.bufferIndex] != endOfData)
+    return false;
+  return findEnd();
+}
 // The next line, split by the rules of line_splitter.h in the file's line-end mode, 0x1A ending
 // the data. A line longer than textLimit is read to its end and delivered cut to textLimit
 // bytes, with lineCut set. Raises 62 when called at the end.

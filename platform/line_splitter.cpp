@@ -52,19 +52,18 @@ void startLine(LineSplitter& split) {
   split = LineSplitter{split.lineFeedEnds, split.endOfDataEnds};
 }
 
-Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::string& text,
-                bool lend) {
+LentLine lendLine(const LineSplitter& split, const char* bytes, std::size_t count) {
+  const char* const end = bytes + count;
+  const char* const stop = findLineByte(bytes, end);
+  const char* const next = plainLineEnd(split, bytes, end, stop);
+  if (next == nullptr) return {nullptr, 0, 0};
+  return {bytes, static_cast<std::size_t>(stop - bytes), static_cast<std::size_t>(next - bytes)};
+}
+
+Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::string& text) {
   const char* p = bytes;
   const char* const end = bytes + count;
-  const auto ended = [&](SplitEnd how) {
-    return Split{static_cast<std::size_t>(p - bytes), how, nullptr, 0};
-  };
-  if (lend && !split.started) {
-    const char* const stop = findLineByte(p, end);
-    if (const char* next = plainLineEnd(split, p, end, stop))
-      return Split{static_cast<std::size_t>(next - bytes), SplitEnd::line, p,
-                   static_cast<std::size_t>(stop - p)};
-  }
+  const auto ended = [&](SplitEnd how) { return Split{static_cast<std::size_t>(p - bytes), how}; };
   while (p < end) {
     if (split.endedAtCarriageReturn) {
       if (*p == '\n') ++p;

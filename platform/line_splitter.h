@@ -46,17 +46,22 @@ enum class SplitEnd {
 struct Split {
   std::size_t used;  // bytes of the stretch consumed
   SplitEnd end;
-  // With `lend`, when the whole line stood plainly in the stretch with its line end: its text
-  // there, and `text` untouched. Otherwise empty, and the text is in `text`.
-  const char* lent;
-  std::size_t lentSize;
 };
 
 // Splits the `count` bytes at `bytes`, which follow the bytes split before, into the line being
-// built: its text goes to the end of `text` (NULs dropped, cut at textLimit). With `lend`, a line
-// at the start of a fresh splitter that stands plainly in the stretch is lent instead of copied.
-Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::string& text,
-                bool lend = false);
+// built: its text goes to the end of `text` (NULs dropped, cut at textLimit).
+Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::string& text);
+
+// A line that a fresh splitter would split from the start of the stretch, when it stands there
+// plainly (no NUL, 0x1A, or CR or LF that is text) with its line end, so that it needs no copy:
+// its text there, and in `used` the bytes up to the next line. Otherwise null, and nothing is
+// used: splitLine splits it.
+struct LentLine {
+  const char* text;
+  std::size_t size;
+  std::size_t used;
+};
+LentLine lendLine(const LineSplitter& split, const char* bytes, std::size_t count);
 
 // The data ended after the bytes split so far: ends the line being built (a CR held becomes
 // text). True when a line was begun, so that there is one to deliver.

@@ -173,12 +173,17 @@ TEST(LineSplitterTest, SplitsAsTheModelAcrossEveryStretchEnd) {
     while (at < bytes.size() && !stopped) {
       const std::size_t count = std::min<std::size_t>(pick(1, longest), bytes.size() - at);
       for (std::size_t used = 0; used < count && !stopped;) {
-        const Split part =
-            splitLine(split, bytes.data() + at + used, count - used, text, pick(0, 1) == 1);
+        if (!split.started && pick(0, 1) == 1) {
+          if (const LentLine lent = lendLine(split, bytes.data() + at + used, count - used);
+              lent.text != nullptr) {
+            used += lent.used;
+            deliver({lent.text, lent.size}, at + used);
+            continue;
+          }
+        }
+        const Split part = splitLine(split, bytes.data() + at + used, count - used, text);
         used += part.used;
-        if (part.lent != nullptr) {
-          deliver({part.lent, part.lentSize}, at + used);
-        } else if (part.end == SplitEnd::line) {
+        if (part.end == SplitEnd::line) {
           deliver(text, at + used);
         } else if (part.end == SplitEnd::endOfData) {
           // The line in front of the 0x1A ends there, if one was begun.
