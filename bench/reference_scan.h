@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "catalog/search_scan.h"
 #include "platform/vectors.h"
 
 #if VELMAR_SSE2
@@ -24,24 +25,9 @@
 
 namespace reference {
 
-// One byte of the text as the filter compares it: (byte | fold) == value, or byte == other.
-struct FilterByte {
-  unsigned char value, fold, other;
-};
-
-inline FilterByte filterByteOf(char c) {
-  const auto capital = static_cast<unsigned char>(upperCase(c));
-  if (capital >= 'A' && capital <= 'Z') {
-    const auto small = static_cast<unsigned char>(capital | 0x20);
-    return {small, 0x20, small};
-  }
-  for (const CasePair pair : accentedCasePairs)
-    if (pair.capital == capital) return {capital, 0, pair.small};
-  return {capital, 0, capital};
-}
-
+// The text's first and last byte as the search folds them.
 struct Filter {
-  FilterByte first, last;
+  FoldedByte first, last;
   std::size_t length;
 };
 
@@ -110,7 +96,8 @@ __attribute__((target("avx2"))) inline uint32_t wideCandidates32(const unsigned 
 template <uint32_t (*candidatesOf)(const unsigned char*, const Filter&)>
 [[gnu::always_inline]] inline long countWith(const char* path, const std::string& text) {
   constexpr std::size_t blockBytes = 64 * 1024;
-  const Filter filter{filterByteOf(text.front()), filterByteOf(text.back()), text.size()};
+  const Filter filter{foldedByteOf(upperCase(text.front())), foldedByteOf(upperCase(text.back())),
+                      text.size()};
   const std::size_t carry = text.size() - 1;  // a hit may begin in the block before
   std::vector<unsigned char> buffer(carry + blockBytes + 64 + text.size(), 0);
   const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);

@@ -64,16 +64,12 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
 // ---------------------------------------------------------------------------------------------
 // Whole blocks
 //
-// Where a stretch of the file holds no NUL, no 0x1A and no CR that follows a text LF, every CR
-// ends a line and takes an LF right after it along, so lines begin exactly after a CR or a CR LF.
-// In a file with LF line ends, where a stretch holds no NUL and no 0x1A, every LF ends a line and
-// lines begin exactly after an LF; the CR that goes with an LF is at the line's end, where no
-// text can begin or end. Either way the line end is one byte, called the line end below.
-// The search text holds no CR, LF or NUL, so it occurs in a line exactly where it occurs in the
-// bytes, letters folded by upperCase. The block scan therefore searches the bytes whole for the
-// text and for the bytes it cannot follow exactly: a NUL, a 0x1A, with CR line ends an LF before a
-// CR (a CR after a text LF is text), and a run of bytes without a line end long enough to hold a
-// line over textLimit. Nothing else is looked at on the way, not even marker lines.
+// In a plain stretch of the file (PlainStretch, line_splitter.h) lines begin exactly after a
+// one-byte line end, called the line end below. The search text holds no CR, LF or NUL, so it
+// occurs in a line exactly where it occurs in the bytes, letters folded by upperCase. The block
+// scan therefore searches the bytes whole for the text and for the bytes that end a plain stretch
+// (a NUL, a 0x1A, the two bytes that break one), and a run of bytes without a line end long enough
+// to hold a line over textLimit. Nothing else is looked at on the way, not even marker lines.
 //
 // When it meets one of these, it looks back from there for the record boundaries: the start of
 // the last record with a line 1 (a line 1 that is no marker line), found from the marker line
@@ -107,12 +103,7 @@ constexpr int blockWidth = 64;  // bytes per mask word
 // the next is never longer, or the search reads line by line) and the bytes around them.
 constexpr int64_t keptBehind = 2 * longestLineEndGap + 2 * blockWidth;
 
-// One byte of the text as the block search compares it: a letter A to Z is compared with the bit
-// 0x20 set on both sides, so A and a both match it; a capital with an accent matches itself or
-// its small letter (`other`); other bytes compare exactly (`other` is then the byte itself).
-struct PatternByte {
-  unsigned char value, fold, other;
-};
+using PatternByte = FoldedByte;
 
 // The first and last byte of the text as the block search compares them.
 struct Pattern {
@@ -121,17 +112,6 @@ struct Pattern {
   std::size_t length;
   PatternByte first, last;
 };
-
-PatternByte patternByteOf(char c) {
-  const auto capital = static_cast<unsigned char>(c);
-  if (c >= 'A' && c <= 'Z') {
-    const auto small = static_cast<unsigned char>(capital | 0x20);
-    return {small, 0x20, small};
-  }
-  for (const CasePair pair : accentedCasePairs)
-    if (pair.capital == capital) return {capital, 0, pair.small};
-  return {capital, 0, capital};
-}
 
 Pattern patternOf(std::string_view text) {
   Pattern pattern{true, false, text.size(), {0, 0, 0}, {0, 0, 0}};
@@ -143,8 +123,8 @@ Pattern patternOf(std::string_view text) {
     pattern.length = 1;
     return pattern;
   }
-  pattern.first = patternByteOf(text.front());
-  pattern.last = patternByteOf(text.back());
+  pattern.first = foldedByteOf(text.front());
+  pattern.last = foldedByteOf(text.back());
   pattern.twoForms =
       pattern.first.other != pattern.first.value || pattern.last.other != pattern.last.value;
   return pattern;
@@ -154,16 +134,9 @@ Pattern patternOf(std::string_view text) {
 // apostrophes that may begin one.
 constexpr Pattern apostrophes{true, false, 1, {'\'', 0, '\''}, {'\'', 0, '\''}};
 
-// How the file's lines end, as the block masks look for it: the line end, and two bytes in a row
-// that the whole-block search cannot follow: with CR line ends an LF before a CR; with LF line
-// ends none, so they are two NULs, which are looked at anyway.
-struct LineEnds {
-  unsigned char lineEnd;
-  unsigned char breakFirst, breakSecond;
-};
-
-constexpr LineEnds carriageReturnLines{'\r', '\n', '\r'};
-constexpr LineEnds lineFeedLines{'\n', 0, 0};
+// How the file's lines end, as the block masks look for it: the plain stretches of the file's
+// line-end mode (line_splitter.h).
+using LineEnds = PlainStretch;
 
 // One bit per byte of a 64-byte block, bit i for byte i.
 struct BlockMasks {
@@ -446,8 +419,7 @@ int64_t lastLineEndIn(const BlockScan& scan, int64_t from, int64_t to) {
 // The start of the line after the line end at `lineEnd`, whose next byte is held: a CR takes an
 // LF right after it along.
 int64_t lineStartAfter(const BlockScan& scan, int64_t lineEnd) {
-  const bool pair = scan.ends.lineEnd == '\r' && byteAt(scan, lineEnd + 1) == '\n';
-  return lineEnd + 1 + (pair ? 1 : 0);
+  return lineEnd + plainLineEndLength(scan.ends, byteAt(scan, lineEnd + 1));
 }
 
 // True when a line begins at `offset`: at the region's start, after a line end, or after a CR LF.
@@ -455,8 +427,8 @@ bool lineStartsAt(const BlockScan& scan, int64_t offset) {
   if (offset == scan.regionStart) return true;
   const unsigned char before = byteAt(scan, offset - 1);
   if (before == scan.ends.lineEnd) return true;
-  if (scan.ends.lineEnd != '\r') return false;
-  return before == '\n' && offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == '\r';
+  return offset - 2 >= scan.regionStart && byteAt(scan, offset - 2) == scan.ends.lineEnd &&
+         plainLineEndLength(scan.ends, before) == 2;
 }
 
 // True when the bytes at `offset` begin a marker line, by the marker test itself: the bytes
@@ -666,6 +638,17 @@ ScanEnd endOfFile(BlockScan& scan) {
 
 }  // namespace
 
+FoldedByte foldedByteOf(char c) {
+  const auto capital = static_cast<unsigned char>(c);
+  if (c >= 'A' && c <= 'Z') {
+    const auto small = static_cast<unsigned char>(capital | 0x20);
+    return {small, 0x20, small};
+  }
+  for (const CasePair pair : accentedCasePairs)
+    if (pair.capital == capital) return {capital, 0, pair.small};
+  return {capital, 0, capital};
+}
+
 ScanEnd scanLineByLine(std::string_view text, int64_t lastRecord) {
   return scanLines(text, lastRecord) == LinesEnd::found ? ScanEnd::found : ScanEnd::notFound;
 }
@@ -680,7 +663,7 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) 
   BlockScan scan;
   scan.text = text;
   scan.pattern = patternOf(text);
-  scan.ends = catalogFile.lineFeedEnds ? lineFeedLines : carriageReturnLines;
+  scan.ends = plainStretchOf(catalogFile.lineFeedEnds);
   scan.lastRecord = lastRecord;
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
   scan.blockBytes = std::max<std::size_t>(sizes.blockBytes, 1);

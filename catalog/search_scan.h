@@ -18,6 +18,15 @@
 
 enum class ScanEnd { found, notFound };
 
+// One byte of the text, in capitals, as the block search compares it: (byte | fold) == value, or
+// byte == other. A letter A to Z is compared with the bit 0x20 set on both sides, so A and a both
+// match it; a capital with an accent matches itself or its small letter; other bytes compare
+// exactly (`other` is then the byte itself).
+struct FoldedByte {
+  unsigned char value, fold, other;
+};
+FoldedByte foldedByteOf(char capital);
+
 // The scans stop at the end of the data, or with lastRecord after the record that holds that
 // 0-based offset (the one beginning there, when a record does), which is then the last searched.
 inline constexpr int64_t noLastRecord = INT64_MAX;

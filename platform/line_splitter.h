@@ -71,6 +71,28 @@ bool finishLine(LineSplitter& split, std::string& text);
 // plain text in either line-end mode.
 const char* findLineByte(const char* from, const char* end);
 
+// Plain stretches. Where a stretch holds no NUL and no 0x1A, and with CR line ends no LF right
+// before a CR, each line end is one byte, `lineEnd`: with CR line ends every CR ends a line and
+// takes an LF right after it along; with LF line ends every LF ends a line, and the CR that goes
+// with it is at the line's end, where no text begins or ends. Lines then begin exactly after a
+// line end, so a scan can search such stretches whole and split lines only where this fails.
+struct PlainStretch {
+  unsigned char lineEnd;
+  // Two bytes in a row that make a stretch not plain, besides NUL and 0x1A: with CR line ends an
+  // LF before a CR (the CR is text); with LF line ends none, so two NULs, not plain anyway.
+  unsigned char breakFirst, breakSecond;
+};
+
+constexpr PlainStretch plainStretchOf(bool lineFeedEnds) {
+  return lineFeedEnds ? PlainStretch{'\n', 0, 0} : PlainStretch{'\r', '\n', '\r'};
+}
+
+// How many bytes the line end of a plain stretch takes, given the byte after its line-end byte:
+// a CR takes an LF right after it along.
+constexpr int plainLineEndLength(const PlainStretch& plain, unsigned char after) {
+  return plain.lineEnd == '\r' && after == '\n' ? 2 : 1;
+}
+
 // Reads `count` bytes at a 0-based offset into `destination`; fewer only at the file's end.
 using ReadBytes = std::size_t (*)(int64_t offset, char* destination, std::size_t count);
 

@@ -200,6 +200,38 @@ TEST(LineSplitterTest, SplitsAsTheModelAcrossEveryStretchEnd) {
   }
 }
 
+// In a plain stretch every line-end byte ends a line, with the LF after a CR: the lines the
+// plain-stretch rule finds are the splitter's, in both modes.
+TEST(LineSplitterTest, PlainStretchesEndLinesAtEveryLineEndByte) {
+  std::mt19937 random(21);
+  for (int round = 0; round < 200; ++round) {
+    const bool lineFeedEnds = round % 2 == 1;
+    const PlainStretch plain = plainStretchOf(lineFeedEnds);
+    std::string bytes;
+    for (int i = static_cast<int>(random() % 300); i > 0; --i) {
+      const char byte = "ab\r\n"[random() % 4];
+      // Leaves out the pair that breaks a plain stretch.
+      if (!bytes.empty() && static_cast<unsigned char>(bytes.back()) == plain.breakFirst &&
+          static_cast<unsigned char>(byte) == plain.breakSecond)
+        continue;
+      bytes += byte;
+    }
+    std::vector<int64_t> ends;  // where each line's next line begins, 1-based
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+      if (static_cast<unsigned char>(bytes[at]) == plain.lineEnd) {
+        const unsigned char after = at + 1 < bytes.size() ? bytes[at + 1] : 0;
+        at += static_cast<std::size_t>(plainLineEndLength(plain, after)) - 1;
+        ends.push_back(static_cast<int64_t>(at) + 2);
+      }
+    if (ends.empty() ? !bytes.empty() : ends.back() <= static_cast<int64_t>(bytes.size()))
+      ends.push_back(static_cast<int64_t>(bytes.size()) + 1);
+    std::vector<int64_t> split;
+    for (const LineRead& line : modelLines(bytes, 0, lineFeedEnds))
+      split.push_back(line.positionAfter);
+    ASSERT_EQ(split, ends) << round;
+  }
+}
+
 // From a random target, the line start found by looking back is at or before it, and the lines
 // split from there are exactly the lines split from byte 1 that begin there or later, in files
 // of lines and in runs of nothing but CR, LF, NUL and a letter.
