@@ -8,6 +8,7 @@
 #include "catalog/command_line.h"
 #include "catalog/command_loop.h"
 #include "catalog/export.h"
+#include "catalog/export_formats.h"
 #include "catalog/program.h"
 #include "platform/catalog_location.h"
 #include "platform/printer.h"

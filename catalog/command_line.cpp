@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "catalog/export_formats.h"
+
 namespace {
 
 enum class Option { printer, noMouse, exportRecords, help, version };

@@ -1,18 +1,11 @@
 #pragma once
-#include <optional>
 #include <string>
-#include <string_view>
 
 // The catalog's text for other tools: every record, in file order, on standard output.
 
-// The formats, by their rows in the export's one table of formats (catalog/export.cpp), which
-// holds all that tells them apart.
+// The formats, by their rows in the export's one table of formats (catalog/export_formats.h),
+// which holds all that tells them apart.
 enum class ExportFormat { csv, jsonLines };
-
-// The format that --export=NAME names; none for a name no format has.
-std::optional<ExportFormat> exportFormatNamed(std::string_view name);
-// The formats' names in the table's order, joined by `between`: "csv or jsonl".
-std::string exportFormatNames(std::string_view between);
 
 // Writes every record of the catalog at `path` to standard output in `format`, read as readRecord
 // reads them from byte 1 to the end of the data as it stood at the start, and returns the exit

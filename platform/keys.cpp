@@ -237,8 +237,8 @@ template <typename Event>
 Decoded takeKeyIfAny(std::size_t length, std::optional<Event> event) {
   return event ? takeKey(length, std::move(*event)) : skipBytes(length);
 }
-const Decoded waitForMore{Decoded::incomplete, 0, {}};
-Decoded waitForMoreDropping(KeyDecoderState rest) { return {Decoded::incomplete, 0, {}, rest}; }
+const Decoded incompleteSequence{Decoded::incomplete, 0, {}};
+Decoded waitForRestDropping(KeyDecoderState rest) { return {Decoded::incomplete, 0, {}, rest}; }
 
 // Where a control sequence whose parameters start at `start` ends: its parameter bytes, then
 // intermediate bytes, then the byte at `end`, which is its final byte or a byte that breaks it.
@@ -266,7 +266,7 @@ Decoded decodeCutOrBroken(std::size_t introducerEnd, std::size_t brokenAt, char 
     KeyDecoderState rest;
     rest.longRest = introducer == ']' || introducer == 'P' ? KeyDecoderState::Rest::controlString
                                                            : KeyDecoderState::Rest::controlSequence;
-    return waitForMoreDropping(rest);
+    return waitForRestDropping(rest);
   }
   if (brokenAt == introducerEnd) return takeKeyIfAny(introducerEnd, altKey(introducer));
   return skipBytes(brokenAt);
@@ -300,7 +300,7 @@ Decoded decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut)
          ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';'))
     ++index;
   if (index == bytes.size()) {
-    if (!timedOut) return waitForMoreDropping({.sgrMouseLeft = true});
+    if (!timedOut) return waitForRestDropping({.sgrMouseLeft = true});
     Decoded step = skipBytes(index);
     step.rest.sgrMouseLeft = true;
     return step;
@@ -317,7 +317,7 @@ Decoded decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut)
 Decoded decodeLegacyMouse(std::string_view bytes, std::size_t start, bool timedOut) {
   constexpr std::size_t reportBytes = 3;
   if (bytes.size() < start + reportBytes) {
-    if (!timedOut) return waitForMore;
+    if (!timedOut) return incompleteSequence;
     Decoded step = skipBytes(bytes.size());
     step.rest.legacyMouseBytesLeft = static_cast<int>(start + reportBytes - bytes.size());
     return step;
@@ -384,7 +384,7 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers
   if (start < bytes.size() && bytes[start] == 'M')
     return decodeLegacyMouse(bytes, start + 1, timedOut);
   if (start < bytes.size() && bytes[start] == '[') {  // the Linux console's F1-F5
-    if (start + 1 >= bytes.size()) return timedOut ? skipBytes(bytes.size()) : waitForMore;
+    if (start + 1 >= bytes.size()) return timedOut ? skipBytes(bytes.size()) : incompleteSequence;
     const char final = bytes[start + 1];
     if (final >= 'A' && final <= 'E')
       return takeKeyIfAny(start + 2, namedKey(linuxFunctionKeys[final - 'A'], modifiers));
@@ -462,7 +462,7 @@ Decoded decodeString(std::string_view bytes, std::size_t start, char introducer,
 Decoded decodeTypedCharacter(std::string_view bytes, std::size_t start, bool timedOut) {
   const Utf8Sequence sequence = readUtf8(bytes, start);
   if (sequence.kind == Utf8Sequence::cutOff)
-    return timedOut ? skipBytes(sequence.length) : waitForMore;
+    return timedOut ? skipBytes(sequence.length) : incompleteSequence;
   if (sequence.kind == Utf8Sequence::broken || sequence.value < 0xA0)
     return skipBytes(sequence.length);
   const int code = unicodeToCp437(sequence.value);
@@ -472,16 +472,16 @@ Decoded decodeTypedCharacter(std::string_view bytes, std::size_t start, bool tim
 
 // What follows an ESC at the front of `bytes`.
 Decoded decodeEscape(std::string_view bytes, bool timedOut) {
-  if (bytes.size() < 2) return timedOut ? takeKey(1, "\x1b") : waitForMore;
+  if (bytes.size() < 2) return timedOut ? takeKey(1, "\x1b") : incompleteSequence;
   const char next = bytes[1];
   if (next == '[') return decodeCsi(bytes, 2, {}, timedOut);
   if (next == 'O') return decodeSs3(bytes, 2, {}, timedOut);
   if (next == ']' || next == 'P') return decodeString(bytes, 2, next, timedOut);
   if (next == escape) {
     // rxvt sends Alt with a cursor or function key as ESC and the key's sequence.
-    if (bytes.size() < 3) return timedOut ? takeKey(1, "\x1b") : waitForMore;
+    if (bytes.size() < 3) return timedOut ? takeKey(1, "\x1b") : incompleteSequence;
     const Modifiers alt{false, true, false};
-    Decoded step = waitForMore;
+    Decoded step = incompleteSequence;
     if (bytes[2] == '[')
       step = decodeCsi(bytes.substr(1), 2, alt, timedOut);
     else if (bytes[2] == 'O')
