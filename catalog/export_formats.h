@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "catalog/export.h"
+#include "catalog/records.h"
 #include "platform/cp437.h"
 #include "platform/utf8.h"
 
@@ -104,9 +105,6 @@ static_assert(longestIn(jsonStringSpellings) == longestSpelling &&
               longestIn(csvFieldSpellings) < longestSpelling);
 
 // ---- The formats -------------------------------------------------------------------------------
-
-// Lines 1 to 11 are the record's fields: image name, library name, title, description 1 to 8.
-inline constexpr int64_t fieldLines = 11;
 
 // A short piece of a format written for every line, copied in one fixed-size move.
 struct LinePiece {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 #include "platform/catalog_file.h"
 #include "platform/cp437.h"
@@ -14,6 +15,10 @@ struct CatalogRecord {
   std::string title;
   std::array<std::string, 8> descriptionLines;
 };
+// The lines of a record that are its fields: image name, library name, title and the eight
+// description lines; the lines after them are shown only in the view and exported apart.
+inline constexpr int64_t fieldLines =
+    3 + std::tuple_size_v<decltype(CatalogRecord::descriptionLines)>;
 
 // The record the user sees; overwritten in place by every read.
 inline CatalogRecord currentRecord;

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The record's first eleven lines are its fields; the view shows them all, empty or not.
-constexpr int64_t fieldLines = 11;
 // Every this many lines the view keeps where a line begins, so that a line far down the record is
 // found by reading from the nearest one, and memory stays small for a record of any length.
 constexpr int64_t linesPerMark = 64;
