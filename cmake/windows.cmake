@@ -1,7 +1,10 @@
 # The Windows build: the program over platform/windows/, and the unit tests that include no POSIX
-# header (directly or through a tests/*.h helper), run under wine.
+# header and call none of POSIX's own <stdlib.h> calls (directly or through a tests/*.h helper),
+# run under wine.
 set(VELMAR_POSIX_INCLUDE
     "#include[ \t]*[<\"](unistd|termios|poll|fcntl|dirent|dlfcn|netdb|pthread|sys/[a-z_]+|linux/[a-z_]+)\\.h[>\"]")
+# POSIX's own calls in <stdlib.h>, which Windows lacks, count as its headers.
+string(APPEND VELMAR_POSIX_INCLUDE "|::(setenv|unsetenv|mkdtemp|mkstemp)\\(")
 
 # The files of `files` that include no POSIX header, directly or through one of `helpers` (which
 # may include each other).
@@ -58,6 +61,9 @@ if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
   velmar_report_left_out("tests" "${VELMAR_TEST_SOURCES}" "${test_sources}")
+  # What a POSIX file system does and Windows' does otherwise (names in one case only, symbolic
+  # links, names of any bytes): left out until its cases say what Windows does.
+  list(FILTER test_sources EXCLUDE REGEX "/tests/platform/catalog_location_test\\.cpp$")
   set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
   target_link_libraries(velmar_tests PRIVATE ssp)
 endif()

@@ -1,12 +1,11 @@
 #pragma once
 // The program's state put back, a scratch directory and data files, keys queued: for the unit
 // tests and the fuzz targets alike, so nothing here depends on the test framework.
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -54,8 +53,11 @@ inline void resetProgramState() {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velmar-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    // A name no other run has taken: create_directory makes it only where nothing stands.
+    std::random_device random;
+    do {
+      path_ = std::filesystem::temp_directory_path() / ("velmar-test-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path_));
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/program_end.h"
+#include "platform/spooler.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -58,7 +59,7 @@ TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
       {"no spooler for a queue", PrinterFault::noSpooler, "office", 0,
        "office: No print spooler found" + tail},
       {"no spooler library", PrinterFault::noLibrary, "office", 0,
-       "office: Cannot load libcups.so.2" + tail},
+       "office: Cannot load " + std::string(spoolerLibrary) + tail},
       {"no such queue", PrinterFault::noQueue, "offcie", 0, "offcie: No such print queue" + tail},
       {"the system's reason", PrinterFault::systemError, "./paper", EACCES,
        "./paper: Permission denied" + tail},
