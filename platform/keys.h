@@ -6,9 +6,9 @@
 #include <variant>
 #include <vector>
 
-// The key decoder: turns the bytes a terminal sends into console keys. A key is one character
-// (its code page 437 code), or two characters: code 0 and a PC scan code. Pure, so every
-// terminal's sequences can be checked in tests without a terminal.
+// The key decoder: turns the bytes a terminal sends into console keys and mouse events. A key is
+// one character (its code page 437 code), or two characters: code 0 and a PC scan code. Pure, so
+// every terminal's sequences can be checked in tests without a terminal.
 
 // A key typed as a character that code page 437 lacks: two zero bytes. It matches no command and
 // no typed character, so the command loop beeps at it and the line entry refuses it.

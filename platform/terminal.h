@@ -3,8 +3,8 @@
 
 // The real terminal: the only code that talks to it, through the system's terminal calls
 // (platform/system.h). It shows the console (platform/console.h) with ECMA-48/xterm sequences and
-// turns the bytes typed into console keys. Until startTerminal has run, every function here does
-// nothing, so the console works alone in tests.
+// turns the bytes typed into the console's keys and mouse events. Until startTerminal has run,
+// every function here does nothing, so the console works alone in tests.
 
 // Whether the terminal is asked to report the mouse while the program runs (--no-mouse leaves
 // the mouse to the terminal). Set before startTerminal.

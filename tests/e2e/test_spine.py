@@ -126,7 +126,7 @@ class SpineTest(unittest.TestCase):
         self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
         self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
         session.send("x")
-        session.wait_for_text(25, 7, "Find Record...")
+        session.wait_for_menu()
         session.send("Q")
         self.assertEqual(session.wait_exit(), 0)
         self.assert_restored(session)
