@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness  # noqa: E402
+import spooler  # noqa: E402
 
 PROGRAM = None  # the Linux build
 WINDOWS_PROGRAM = None
@@ -49,6 +50,14 @@ def wine_command():
                                       else None)
 
 
+def warm_up():
+    """Makes the prefix and starts the wine server and its services, before any session's clock
+    runs: velmar.exe once, its system libraries loaded, in the environment the tests give."""
+    prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+    subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, "--version"], stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+
+
 def setUpModule():
     global launcher_directory
     if wine_command() is None:
@@ -59,9 +68,7 @@ def setUpModule():
         raise unittest.SkipTest("needs velmar.exe")
     harness.require_tools("tmux")
     prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
-    # The prefix made and the wine server started once, before any session's clock runs.
-    subprocess.run([WINE_RUN, prefix, "cmd", "/c", "rem"], stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
+    warm_up()
     launcher_directory = tempfile.mkdtemp(prefix="velmar-e2e-wine-")
     environment = {"WINEPREFIX": os.path.realpath(prefix), "WINEDEBUG": "-all",
                    "WINEDLLOVERRIDES": "mscoree,mshtml=",
@@ -174,6 +181,24 @@ class ConsoleTest(unittest.TestCase):
         session.send("x")
         self.assertEqual(session.wait_exit(), 1)
         self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+
+class SpoolerTest(unittest.TestCase):
+    def test_a_printout_reaches_the_spoolers_queue_byte_for_byte(self):
+        queue = spooler.started_spooler(self)
+        warm_up()
+        for arguments in (["--printer=capture"], []):
+            with self.subTest(arguments=arguments):
+                jobs = len(queue.jobs())
+                session = ConsoleTest.started(self, arguments=arguments)
+                session.send("p")
+                session.wait_for(lambda: len(queue.jobs()) > jobs, timeout=30, what="the job")
+                title, printout = queue.jobs()[-1]
+                self.assertEqual(title, "velmar: IMAGE-001")
+                self.assertIn(b"Image Name: IMAGE-001", printout)
+                self.assertIn(b"\r\n", printout)
+                session.send("q")
+                self.assertEqual(session.wait_exit(), 0)
 
 
 def random_catalog(generator):
