@@ -217,6 +217,17 @@ def random_catalog(generator):
     return data
 
 
+class WithoutConsoleTest(unittest.TestCase):
+    def test_without_a_console_one_line_says_so_and_the_status_is_1(self):
+        prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        result = subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, os.path.join(SOURCE, "examples")],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr, b"velmar: needs a console: run it in Windows Terminal, "
+                                        b"the console window, or winpty\r\n")
+        self.assertEqual(result.stdout, b"")
+
+
 class ExportTest(unittest.TestCase):
     def test_the_export_is_the_linux_builds_byte_for_byte(self):
         generator = random.Random(21)
