@@ -35,9 +35,9 @@ constexpr Spelling makeSpelling(std::string_view text) {
   return spelling;
 }
 
-// The character in UTF-8 as the screen shows it: Tab, LF and CR stay what they are, every other
-// code becomes its code page 437 glyph (ESC its arrow, 0x7F its house sign), so that no byte of
-// the catalog can act on a terminal the export is read in.
+// The character in UTF-8 as the screen shows it: the exportControls (Tab, LF, CR) stay what they
+// are, every other code becomes its code page 437 glyph (ESC its arrow, 0x7F its house sign), so
+// that no byte of the catalog can act on a terminal the export is read in.
 constexpr Spelling utf8Spelling(int code) {
   const char32_t c = exportControls[static_cast<std::size_t>(code)] ? static_cast<char32_t>(code)
                                                                     : cp437ToUnicode[code];
@@ -118,6 +118,7 @@ constexpr LinePiece linePiece(std::string_view text) {
   piece.length = static_cast<uint8_t>(text.size());
   return piece;
 }
+
 // Everything that tells one format of the export from another. A record is written as
 // numberLead, its number, positionLead, its reading position, then each line: its lead-in, its
 // text (for lines 1 to 11 in quotes where quotesFields and needsQuotes say so), its end; then the
