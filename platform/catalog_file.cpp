@@ -163,21 +163,9 @@ bool findEnd() {
 
 namespace {
 
-// Splits the line at the reading position, filling the buffer as the line goes on; with `lend`
-// it lends a line that stands plainly in the buffer. Leaves the reading position behind the line.
-std::string_view splitLineAhead(std::string& line, bool lend) {
-  // A line that stands plainly in the buffer is taken at once (its first byte is no 0x1A).
-  const LineSplitter fresh{catalogFile.lineFeedEnds, true};
-  if (lend && catalogFile.handle.isOpen() && !catalogFile.stopped &&
-      catalogFile.bufferIndex < catalogFile.bufferFill) {
-    const LentLine lent = lendLine(fresh, catalogFile.buffer.data() + catalogFile.bufferIndex,
-                                   catalogFile.bufferFill - catalogFile.bufferIndex);
-    if (lent.text != nullptr) {
-      catalogFile.bufferIndex += lent.used;
-      catalogFile.lineCut = false;
-      return {lent.text, lent.size};
-    }
-  }
+// Splits the line at the reading position into `line`, filling the buffer as the line goes on.
+// Leaves the reading position behind the line.
+std::string_view splitLineAhead(std::string& line) {
   if (atEnd()) raise(errors::readPastEnd);
   line.clear();
   LineSplitter split{catalogFile.lineFeedEnds, true};
@@ -200,9 +188,23 @@ std::string_view splitLineAhead(std::string& line, bool lend) {
 
 // The end of the readable data ends the last line. A line over textLimit is read to its end, so
 // the reading position is behind it, and keeps its first textLimit bytes.
-void readLineInto(std::string& line) { splitLineAhead(line, false); }
+void readLineInto(std::string& line) { splitLineAhead(line); }
 
-std::string_view readLineLent(std::string& line) { return splitLineAhead(line, true); }
+std::string_view readLineLent(std::string& line) {
+  // A line that stands plainly in the buffer is taken at once: its first byte is no 0x1A.
+  if (catalogFile.handle.isOpen() && !catalogFile.stopped &&
+      catalogFile.bufferIndex < catalogFile.bufferFill) {
+    const LentLine lent = lendLine(LineSplitter{catalogFile.lineFeedEnds, true},
+                                   catalogFile.buffer.data() + catalogFile.bufferIndex,
+                                   catalogFile.bufferFill - catalogFile.bufferIndex);
+    if (lent.text != nullptr) {
+      catalogFile.bufferIndex += lent.used;
+      catalogFile.lineCut = false;
+      return {lent.text, lent.size};
+    }
+  }
+  return splitLineAhead(line);
+}
 
 std::string readLine() {
   std::string line;

@@ -11,6 +11,41 @@
 
 namespace {
 
+// The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
+// plain text in either line-end mode. Sixteen bytes at a time where the processor has the vectors
+// for it (every x86-64 and ARM64 has).
+[[gnu::always_inline]] inline const char* lineByteAhead(const char* from, const char* end) {
+#if VELMAR_SSE2
+  const __m128i carriageReturns = _mm_set1_epi8('\r');
+  const __m128i lineFeeds = _mm_set1_epi8('\n');
+  const __m128i ends = _mm_set1_epi8(endOfData);
+  const __m128i zeros = _mm_setzero_si128();
+  for (; end - from >= 16; from += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, ends), _mm_cmpeq_epi8(bytes, zeros)));
+    if (const int mask = _mm_movemask_epi8(marks))
+      return from + std::countr_zero(static_cast<unsigned>(mask));
+  }
+#elif VELMAR_NEON
+  const uint8x16_t carriageReturns = vdupq_n_u8('\r');
+  const uint8x16_t lineFeeds = vdupq_n_u8('\n');
+  const uint8x16_t ends = vdupq_n_u8(endOfData);
+  const uint8x16_t zeros = vdupq_n_u8(0);
+  for (; end - from >= 16; from += 16) {
+    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(from));
+    const uint8x16_t marks =
+        vorrq_u8(vorrq_u8(vceqq_u8(bytes, carriageReturns), vceqq_u8(bytes, lineFeeds)),
+                 vorrq_u8(vceqq_u8(bytes, ends), vceqq_u8(bytes, zeros)));
+    if (const uint64_t mask = nibbleMaskOf(marks)) return from + std::countr_zero(mask) / 4;
+  }
+#endif
+  for (; from < end; ++from)
+    if (*from == '\r' || *from == '\n' || *from == '\0' || *from == endOfData) return from;
+  return end;
+}
+
 // Adds `count` bytes of text to `text`, as far as textLimit allows, and notes a cut.
 void addText(LineSplitter& split, std::string& text, const char* bytes, std::size_t count) {
   const std::size_t room = textLimit - std::min(text.size(), textLimit);
@@ -54,7 +89,7 @@ void startLine(LineSplitter& split) {
 
 LentLine lendLine(const LineSplitter& split, const char* bytes, std::size_t count) {
   const char* const end = bytes + count;
-  const char* const stop = findLineByte(bytes, end);
+  const char* const stop = lineByteAhead(bytes, end);
   const char* const next = plainLineEnd(split, bytes, end, stop);
   if (next == nullptr) return {nullptr, 0, 0};
   return {bytes, static_cast<std::size_t>(stop - bytes), static_cast<std::size_t>(next - bytes)};
@@ -69,7 +104,7 @@ Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::
       if (*p == '\n') ++p;
       return ended(SplitEnd::line);
     }
-    if (const char* const stop = findLineByte(p, end); stop != p) {
+    if (const char* const stop = lineByteAhead(p, end); stop != p) {
       releaseCarriageReturn(split, text);
       addText(split, text, p, static_cast<std::size_t>(stop - p));
       split.afterLineFeed = false;
@@ -105,40 +140,6 @@ Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::
 bool finishLine(LineSplitter& split, std::string& text) {
   releaseCarriageReturn(split, text);
   return split.started;
-}
-
-// Sixteen bytes at a time where the processor has the vectors for it (every x86-64 and ARM64
-// has).
-const char* findLineByte(const char* from, const char* end) {
-#if VELMAR_SSE2
-  const __m128i carriageReturns = _mm_set1_epi8('\r');
-  const __m128i lineFeeds = _mm_set1_epi8('\n');
-  const __m128i ends = _mm_set1_epi8(endOfData);
-  const __m128i zeros = _mm_setzero_si128();
-  for (; end - from >= 16; from += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i marks = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, carriageReturns), _mm_cmpeq_epi8(bytes, lineFeeds)),
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, ends), _mm_cmpeq_epi8(bytes, zeros)));
-    if (const int mask = _mm_movemask_epi8(marks))
-      return from + std::countr_zero(static_cast<unsigned>(mask));
-  }
-#elif VELMAR_NEON
-  const uint8x16_t carriageReturns = vdupq_n_u8('\r');
-  const uint8x16_t lineFeeds = vdupq_n_u8('\n');
-  const uint8x16_t ends = vdupq_n_u8(endOfData);
-  const uint8x16_t zeros = vdupq_n_u8(0);
-  for (; end - from >= 16; from += 16) {
-    const uint8x16_t bytes = vld1q_u8(reinterpret_cast<const uint8_t*>(from));
-    const uint8x16_t marks =
-        vorrq_u8(vorrq_u8(vceqq_u8(bytes, carriageReturns), vceqq_u8(bytes, lineFeeds)),
-                 vorrq_u8(vceqq_u8(bytes, ends), vceqq_u8(bytes, zeros)));
-    if (const uint64_t mask = nibbleMaskOf(marks)) return from + std::countr_zero(mask) / 4;
-  }
-#endif
-  for (; from < end; ++from)
-    if (*from == '\r' || *from == '\n' || *from == '\0' || *from == endOfData) return from;
-  return end;
 }
 
 namespace {

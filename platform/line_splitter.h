@@ -67,10 +67,6 @@ LentLine lendLine(const LineSplitter& split, const char* bytes, std::size_t coun
 // text). True when a line was begun, so that there is one to deliver.
 bool finishLine(LineSplitter& split, std::string& text);
 
-// The first byte from `from` on that is CR, LF, NUL or 0x1A, or `end`: the bytes between are
-// plain text in either line-end mode.
-const char* findLineByte(const char* from, const char* end);
-
 // Plain stretches. Where a stretch holds no NUL and no 0x1A, and with CR line ends no LF right
 // before a CR, each line end is one byte, `lineEnd`: with CR line ends every CR ends a line and
 // takes an LF right after it along; with LF line ends every LF ends a line, and the CR that goes

@@ -84,12 +84,15 @@ std::vector<LineRead> readerLines(std::mt19937& random) {
   return lines;
 }
 
+// A number from `low` to `high`.
+int pickBetween(std::mt19937& random, int low, int high) {
+  return std::uniform_int_distribution<int>(low, high)(random);
+}
+
 // Plain text, line-end bytes, NULs and high bytes of about `size` bytes, now and then a run over
 // the text limit; the other line end, bytes that are text in the mode, more often with CR ends.
 std::string randomLines(std::mt19937& random, bool lineFeedFile, int size) {
-  const auto pick = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
+  const auto pick = [&](int low, int high) { return pickBetween(random, low, high); };
   constexpr char specials[] = {'\r', '\n', '\0', '\xB3', '\xFF', ' '};
   const std::string end = lineFeedFile ? "\n" : "\r\n";
   std::string bytes;
@@ -114,9 +117,7 @@ std::string randomLines(std::mt19937& random, bool lineFeedFile, int size) {
 // readLineLent give exactly what the byte-by-byte rules give, across every block edge.
 TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
   std::mt19937 random(14);
-  const auto pick = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
+  const auto pick = [&](int low, int high) { return pickBetween(random, low, high); };
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const bool lineFeedFile = round % 2 == 1;
@@ -149,9 +150,7 @@ TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
 // their cuts and where each ends are the model's, 0x1A ending the data or read as text.
 TEST(LineSplitterTest, SplitsAsTheModelAcrossEveryStretchEnd) {
   std::mt19937 random(19);
-  const auto pick = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
+  const auto pick = [&](int low, int high) { return pickBetween(random, low, high); };
   for (int round = 0; round < 48; ++round) {
     SCOPED_TRACE(round);
     const bool lineFeedEnds = round % 2 == 1, endOfDataEnds = round % 4 < 2;
@@ -237,9 +236,7 @@ TEST(LineSplitterTest, PlainStretchesEndLinesAtEveryLineEndByte) {
 // of lines and in runs of nothing but CR, LF, NUL and a letter.
 TEST(LineSplitterTest, LooksBackToALineStartThatSplitsAsFromTheStart) {
   std::mt19937 random(20);
-  const auto pick = [&](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
-  };
+  const auto pick = [&](int low, int high) { return pickBetween(random, low, high); };
   static std::string bytes;
   const ReadBytes readBytes = [](int64_t offset, char* destination, std::size_t count) {
     const std::size_t from = std::min(static_cast<std::size_t>(offset), bytes.size());
