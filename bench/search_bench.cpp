@@ -235,8 +235,15 @@ int main(int argc, char** argv) {
   std::printf("floor hits = %ld\n", floorHits);
   std::printf("velmar cpu ms = %.2f\n", median(ourCpu));
   std::printf("floor cpu ms = %.2f\n", median(floorCpu));
-  std::printf("floor ratio = %.3f\n", median(ours) / median(floors));
-  std::printf("floor cpu ratio = %.3f\n", median(ourCpu) / median(floorCpu));
+  // Each search is set beside the floor's run right after it, so that a busy moment of a shared
+  // machine weighs on both sides of a ratio.
+  std::vector<double> ratios, cpuRatios;
+  for (std::size_t run = 0; run < ours.size(); ++run) {
+    ratios.push_back(ours[run] / floors[run]);
+    cpuRatios.push_back(ourCpu[run] / floorCpu[run]);
+  }
+  std::printf("floor ratio = %.3f\n", median(ratios));
+  std::printf("floor cpu ratio = %.3f\n", median(cpuRatios));
   std::printf("grep ms = %.2f\n", theirMedian);
   std::printf("grep best ms = %.2f\n", *std::min_element(theirs.begin(), theirs.end()));
   std::printf("grep count = %ld\n", grepCount);
