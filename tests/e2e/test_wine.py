@@ -1,8 +1,9 @@
 """The Windows build end to end under wine: velmar.exe in a tmux pane with its output through a
 pipe (wine's console shows no VT screen of its own; a pipe hands the same bytes to tmux), its
 standard input the pane's console, and the program's own exit status recorded, not the pipe's.
-Start-up, every command key, Find with accents typed as UTF-8, About, the View, a missing
-catalog, Ctrl+C at the Find prompt, quitting; then the export, byte for byte the Linux build's,
+Start-up, every command key, Find with accents typed as UTF-8, Esc and Ctrl+C stopping a long
+search, About, the View, a missing catalog, Ctrl+C at the Find prompt, quitting; a printout
+through wine's spooler to a private scheduler; no console; then the export, byte for byte the Linux build's,
 on random catalogs.
 
 Run as: python3 test_wine.py /path/to/velmar [/path/to/velmar.exe]
@@ -34,6 +35,7 @@ NOT_FOUND = "Not Found.  Press any key to continue..."
 ABOUT_PROMPT = "Press any key to continue..."
 VIEW_KEYS = "  Esc Back to the form"
 BREAK_STATUS = 130
+SEARCH_STOPPED = "Search stopped."
 
 CATALOG = harness.catalog(
     ["IMAGE-001", "First library", "A harbour at dawn", "Boats and gulls"],
@@ -164,6 +166,32 @@ class ConsoleTest(unittest.TestCase):
         self.assertEqual(session.text_at(1, 1, 20), "Image Name: IMAGE-00")
         session.send("Escape")
         session.wait_for_text(25, harness.MENU_COLUMN, harness.MENU)
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_esc_and_ctrl_c_stop_a_long_search(self):
+        # A line of the third record holds a sparse run of NULs the scan reads for seconds.
+        session = harness.Session(os.path.join(launcher_directory, "velmar"), None)
+        self.addCleanup(session.close)
+        path = os.path.join(session.directory, "VELMAR.DAT")
+        with open(path, "wb") as data:
+            data.write(harness.catalog(["IMAGE-001"], ["IMAGE-002", "Second library"]) +
+                       b"IMAGE-003\r\nx")
+            data.seek(2 << 30, os.SEEK_CUR)
+            data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-004", "needle"]))
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the file system here makes no sparse files")
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001", timeout=30)
+        for key in ("Escape", "C-c"):
+            with self.subTest(key=key):
+                self.find(session, "needle")
+                session.wait_for_text(25, 5, "Searching...")
+                session.send(key)
+                session.wait_for_text(25, 5, SEARCH_STOPPED)
+                self.assertEqual(session.text_at(6, 18, 9), "IMAGE-001")
+                session.send("x")
+                session.wait_for_text(25, harness.MENU_COLUMN, harness.MENU)
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
