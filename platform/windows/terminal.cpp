@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -29,7 +30,8 @@ bool outputIsConsole = false;
 
 DWORD originalInputMode = 0;
 DWORD originalOutputMode = 0;
-UINT originalOutputCodePage = 0;
+// The console's output code page when the program started; 0 where it has no console.
+UINT startingCodePage = 0;
 
 // Read by the control handler, which runs on a thread of its own.
 std::atomic<bool> active{false};
@@ -63,7 +65,11 @@ void writeAll(HANDLE handle, const char* bytes, std::size_t length) {
   }
 }
 
-// Puts the console's modes and code page back and the screen's sequence out.
+void putBackCodePage() {
+  if (startingCodePage != 0) ::SetConsoleOutputCP(startingCodePage);
+}
+
+// Puts the console's modes back and the screen's sequence out.
 void restoreModes() {
   {
     std::lock_guard hold(restoreLock);
@@ -72,7 +78,6 @@ void restoreModes() {
   ::SetConsoleMode(input, originalInputMode);
   if (outputIsConsole) {
     ::SetConsoleMode(output, originalOutputMode);
-    ::SetConsoleOutputCP(originalOutputCodePage);
   }
 }
 
@@ -80,14 +85,31 @@ void restoreModes() {
 // put back first.
 BOOL WINAPI onControl(DWORD event) {
   if (event == CTRL_C_EVENT) {
-    if (!active) return FALSE;
+    if (!active) {
+      putBackCodePage();
+      return FALSE;  // the system ends the program
+    }
     ++pendingBreaks;
     ::SetEvent(wakeEvent);
     return TRUE;
   }
   if (active.exchange(false)) restoreModes();
+  putBackCodePage();
   ::ExitProcess(event == CTRL_BREAK_EVENT ? breakStatus : hangupStatus);
 }
+
+// The console shows UTF-8 for the whole run, so that every line the program writes, through
+// the C library too (the command line's refusals, the export's failures), shows the characters
+// it holds; the code page is put back at the exit and from the control handler.
+const struct UnicodeConsole {
+  UnicodeConsole() {
+    startingCodePage = ::GetConsoleOutputCP();
+    if (startingCodePage == 0) return;
+    ::SetConsoleOutputCP(CP_UTF8);
+    ::SetConsoleCtrlHandler(onControl, TRUE);
+    std::atexit(putBackCodePage);
+  }
+} unicodeConsole;
 
 void noteWindowOrigin() {
   CONSOLE_SCREEN_BUFFER_INFO information{};
@@ -194,7 +216,6 @@ bool openTerminal() {
     screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   }
-  originalOutputCodePage = ::GetConsoleOutputCP();
   if (wakeEvent == nullptr) wakeEvent = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
   return wakeEvent != nullptr;
 }
@@ -225,7 +246,6 @@ void takeTerminal() {
   else
     inputMode |= originalInputMode & ENABLE_QUICK_EDIT_MODE;
   if (outputIsConsole) {
-    ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleMode(output, originalOutputMode | ENABLE_PROCESSED_OUTPUT |
                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
   }
