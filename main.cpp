@@ -12,6 +12,7 @@
 #include "catalog/program.h"
 #include "platform/catalog_location.h"
 #include "platform/printer.h"
+#include "platform/standard_output.h"
 #include "platform/terminal.h"
 #include "platform/utf16.h"
 #include "platform/utf8.h"
@@ -57,8 +58,7 @@ constexpr int outputFailedStatus = 1;
 int refuseCommandLine(const CommandLine& line) {
   std::string message = "velmar: " + line.problem;
   if (!line.problemArgument.empty()) message += ": " + escapeName(line.problemArgument);
-  std::fprintf(stderr, "%s\n%.*s", message.c_str(), static_cast<int>(synopsis.size()),
-               synopsis.data());
+  writeStandardError(message + "\n" + std::string(synopsis));
   return usageStatus;
 }
 
@@ -67,7 +67,8 @@ int refuseCommandLine(const CommandLine& line) {
 int writeOut(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   const int error = errno;
-  std::fprintf(stderr, "velmar: cannot write to standard output: %s\n", std::strerror(error));
+  writeStandardError(
+      "velmar: cannot write to standard output: " + std::string(std::strerror(error)) + "\n");
   return outputFailedStatus;
 }
 
@@ -77,7 +78,7 @@ int browse() {
     endProgram(runProgram());
   } catch (const std::exception& failure) {
     restoreTerminal();
-    std::fprintf(stderr, "velmar: %s\n", failure.what());
+    writeStandardError("velmar: " + std::string(failure.what()) + "\n");
     return 1;
   }
 }

@@ -5,7 +5,6 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -299,9 +298,9 @@ bool anyLineCut = false;
 // Says on standard error which lines of record `number`, now written, were cut.
 void reportCutLines(int64_t number) {
   for (const int64_t lineNumber : cutLines)
-    std::fprintf(stderr, "velmar: %s: record %lld: line %lld: longer than %zu bytes, cut\n",
-                 catalogName.c_str(), static_cast<long long>(number),
-                 static_cast<long long>(lineNumber), textLimit);
+    writeStandardError("velmar: " + catalogName + ": record " + std::to_string(number) + ": line " +
+                       std::to_string(lineNumber) + ": longer than " + std::to_string(textLimit) +
+                       " bytes, cut\n");
   anyLineCut = anyLineCut || !cutLines.empty();
   cutLines.clear();
 }
@@ -378,7 +377,7 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   try {
     openForReading(path.c_str());
   } catch (const RunError&) {
-    std::fprintf(stderr, "velmar: %s: %s\n", catalogName.c_str(), openFailureReason().c_str());
+    writeStandardError("velmar: " + catalogName + ": " + openFailureReason() + "\n");
     return 1;
   }
   // What the file holds when the export begins is exported: appended records wait for the next.
@@ -392,11 +391,11 @@ int exportCatalog(const std::string& path, ExportFormat format) {
     const std::optional<ReadFailure> failure = exportRecords(rowOf(format));
     sendOutput(output.used);
     if (failure)
-      std::fprintf(stderr, "velmar: %s: record %lld: %s\n", catalogName.c_str(),
-                   static_cast<long long>(failure->number), readFailureReason(failure->errorCode));
+      writeStandardError("velmar: " + catalogName + ": record " + std::to_string(failure->number) +
+                         ": " + readFailureReason(failure->errorCode) + "\n");
     status = failure || anyLineCut ? 1 : 0;
   } catch (const WriteFailure& error) {
-    std::fprintf(stderr, "velmar: write error: %s\n", std::strerror(error.error));
+    writeStandardError("velmar: write error: " + std::string(std::strerror(error.error)) + "\n");
     status = 1;
   }
   closeFile();

@@ -1,7 +1,6 @@
 #include "platform/terminal.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
@@ -16,6 +15,7 @@
 #include "platform/keys.h"
 #include "platform/program_end.h"
 #include "platform/render.h"
+#include "platform/standard_output.h"
 #include "platform/system.h"
 #include "platform/terminal_answers.h"
 
@@ -167,7 +167,7 @@ bool terminalActive() { return terminalTaken(); }
 
 bool startTerminal() {
   if (!openTerminal()) {
-    std::fputs(systemNoTerminalLine, stderr);
+    writeStandardError(systemNoTerminalLine);
     return false;
   }
   shown = ShownScreen{};

@@ -6,6 +6,8 @@ void prepareStandardOutput() {
   // Nothing to do: the writes go past the C library, so no text mode turns LF into CR LF.
 }
 
+void writeStandardError(std::string_view text) { writeErrorText(text); }
+
 int writeStandardOutput(const char* data, std::size_t size) {
   const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   while (size > 0) {

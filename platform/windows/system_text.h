@@ -71,3 +71,24 @@ inline int errnoOf(DWORD error) {
 }
 
 inline int lastErrno() { return errnoOf(::GetLastError()); }
+
+// Writes `text` (UTF-8) to standard error: a console gets it as UTF-16, so it shows whatever the
+// code page; a pipe or file the bytes. False when not all went out.
+inline bool writeErrorText(std::string_view text) {
+  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (::GetConsoleMode(error, &mode)) {
+    const std::wstring wide = wideOf(text);
+    DWORD written = 0;
+    return ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written,
+                           nullptr) != 0;
+  }
+  while (!text.empty()) {
+    DWORD written = 0;
+    if (!::WriteFile(error, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) ||
+        written == 0)
+      return false;
+    text.remove_prefix(written);
+  }
+  return true;
+}

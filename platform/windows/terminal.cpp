@@ -98,9 +98,9 @@ BOOL WINAPI onControl(DWORD event) {
   ::ExitProcess(event == CTRL_BREAK_EVENT ? breakStatus : hangupStatus);
 }
 
-// The console shows UTF-8 for the whole run, so that every line the program writes, through
-// the C library too (the command line's refusals, the export's failures), shows the characters
-// it holds; the code page is put back at the exit and from the control handler.
+// The console shows UTF-8 for the whole run: the screen, and whatever else reaches it as bytes
+// (the help, an export to the console window); the code page is put back at the exit and from the
+// control handler.
 const struct UnicodeConsole {
   UnicodeConsole() {
     startingCodePage = ::GetConsoleOutputCP();
@@ -274,18 +274,8 @@ bool writeTerminalBefore(std::string_view bytes, long long deadline) {
   return true;
 }
 
-// A console gets the line as UTF-16, so it shows whatever the code page; a pipe or file UTF-8.
 bool writeErrorBefore(std::string_view bytes, long long deadline) {
-  if (clockMilliseconds() > deadline) return false;
-  const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0;
-  if (::GetConsoleMode(error, &mode)) {
-    const std::wstring wide = wideOf(bytes);
-    DWORD written = 0;
-    return ::WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  }
-  writeAll(error, bytes.data(), bytes.size());
-  return true;
+  return clockMilliseconds() <= deadline && writeErrorText(bytes);
 }
 
 int waitForTerminalInput(int milliseconds) {

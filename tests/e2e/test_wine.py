@@ -252,8 +252,18 @@ class WithoutConsoleTest(unittest.TestCase):
                                 capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 1)
         self.assertEqual(result.stderr, b"velmar: needs a console: run it in Windows Terminal, "
-                                        b"the console window, or winpty\r\n")
+                                        b"the console window, or winpty\n")
         self.assertEqual(result.stdout, b"")
+
+
+    def test_an_accented_name_comes_back_on_standard_error_as_it_was_given(self):
+        prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        name = "/tmp/velmar-missing-caf\u00e9-\u20ac-\u65e5.dat"
+        result = subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, "--export=csv", name],
+                                capture_output=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stderr.decode("utf-8"),
+                         "velmar: %s: No such file or directory\n" % name)
 
 
 class ExportTest(unittest.TestCase):
