@@ -76,9 +76,10 @@ TEST(FileNames, AccentedAndLongPathsAreFoundAndOpened) {
   const Case cases[] = {{"accented", (top / accented).string()}, {"long", longPath}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::create_directories(std::filesystem::u8path(c.directory));
-    std::ofstream(std::filesystem::u8path(c.directory) / "velmar.dat", std::ios::binary)
-        << "IMAGE-001\r\n'PA\r\n";
+    // The name's bytes as UTF-8 on every system (std::filesystem::u8path is deprecated in C++20).
+    const std::filesystem::path directory(std::u8string(c.directory.begin(), c.directory.end()));
+    std::filesystem::create_directories(directory);
+    std::ofstream(directory / "velmar.dat", std::ios::binary) << "IMAGE-001\r\n'PA\r\n";
     const std::string found = findCatalog(c.directory);
     // The name in the case found (a file system that ignores case finds it as VELMAR.DAT).
     EXPECT_EQ(found.substr(0, c.directory.size() + 1), c.directory + "/");
