@@ -199,8 +199,6 @@ std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_
 namespace {
 
 constexpr std::string_view breakMessage = "*Break*";
-// An interrupted program's usual exit status.
-constexpr int breakStatus = 130;
 
 // The cells of the row from where the entry begins to column 80.
 struct EntryField {

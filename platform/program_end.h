@@ -17,3 +17,8 @@ struct ProgramEnd {
 // The line the program leaves on standard error once the terminal is restored, such as why the
 // catalog could not be opened; empty for none.
 inline std::string exitLine;
+
+// The exit statuses of a break (Ctrl+C, Ctrl+Break), as a shell reports a program ended by
+// SIGINT, and of a hangup (the terminal or console closed, the session ending), as by SIGHUP.
+inline constexpr int breakStatus = 130;
+inline constexpr int hangupStatus = 129;

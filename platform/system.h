@@ -57,6 +57,8 @@ inline constexpr int leavingWaitMilliseconds = 1000;
 
 // The monotonic clock in milliseconds; safe in a signal handler.
 long long clockMilliseconds();
+// The moment by which a way out must be done with the terminal; safe in a signal handler.
+inline long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
 // True when standard input and output are both a terminal; notes the modes to put back.
 bool openTerminal();
 // True on the Linux console, whose sequences differ (cursor shape, bell).

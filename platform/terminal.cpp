@@ -28,9 +28,6 @@ constexpr int escapeDelayMilliseconds = 25;
 // How long start-up waits for the terminal to answer its question where nothing answers.
 constexpr int longestAnswerMilliseconds = 100;
 
-// Ends the program from the too-small notice.
-constexpr int breakStatus = 130;  // Ctrl+C, as a shell reports a program ended by SIGINT
-
 // Keys typed ahead are held up to this many; while that many wait, more are dropped, as a PC's
 // keyboard buffer drops them when full. So a flood of input keeps memory flat, and a key typed
 // after it is not far behind.
@@ -61,8 +58,6 @@ void enterModes() {
   writeTerminal("\x1b[?1049h\x1b=\x1b[?7l");
   if (mouseReporting) writeTerminal(mouseOnSequence);
 }
-
-long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
 
 // The cursor's shape and colour are put back only once the program has changed them: a run that
 // never shows the cursor sends no shape at all.
@@ -161,6 +156,15 @@ void askCursorStyle() {
   queueInput(keys);
 }
 
+// What changed since the last frame, with the restore sequence brought up to date when the frame
+// styles the cursor for the first time (or no longer does).
+std::string nextFrame() {
+  serviceSignals();
+  std::string frame = renderFrame(console, shown);
+  if (shown.cursorStyled != restoreStylesCursor) buildRestoreSequence();
+  return frame;
+}
+
 }  // namespace
 
 bool terminalActive() { return terminalTaken(); }
@@ -188,11 +192,7 @@ bool startTerminal() {
 void restoreTerminal() { releaseTerminal(leavingDeadline()); }
 
 void presentScreen() {
-  if (!terminalTaken()) return;
-  serviceSignals();
-  const std::string frame = renderFrame(console, shown);
-  if (shown.cursorStyled != restoreStylesCursor) buildRestoreSequence();
-  writeTerminal(frame);
+  if (terminalTaken()) writeTerminal(nextFrame());
 }
 
 bool screenShown() { return !terminalTaken() || screenFits(shown); }
@@ -272,8 +272,7 @@ void endProgram(int status) {
   // kept for the restore.
   const long long deadline = leavingDeadline();
   if (terminalTaken()) {
-    serviceSignals();
-    writeTerminalBefore(renderFrame(console, shown), deadline - leavingWaitMilliseconds / 2);
+    writeTerminalBefore(nextFrame(), deadline - leavingWaitMilliseconds / 2);
     releaseTerminal(deadline);
   }
   writeErrorBefore(exitLine, deadline);

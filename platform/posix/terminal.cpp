@@ -48,8 +48,6 @@ void restoreModes(long long deadline) {
   ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
 }
 
-long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
-
 void unblockSignal(int signalNumber) {
   sigset_t signals;
   sigemptyset(&signals);

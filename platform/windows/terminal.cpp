@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/input_records.h"
+#include "platform/program_end.h"
 #include "platform/system.h"
 #include "platform/windows/system_text.h"
 
@@ -49,11 +50,6 @@ std::vector<InputEvent> pendingEvents;
 // The mouse buttons held after the last mouse record; the window's top left cell in the buffer.
 uint32_t heldButtons = 0;
 COORD windowOrigin{0, 0};
-
-// Status of the ways out that are not the program's own: Ctrl+Break as a shell reports a program
-// ended by SIGINT, the console closed or the session ending as one ended by SIGHUP.
-constexpr int breakStatus = 130;
-constexpr int hangupStatus = 129;
 
 void writeAll(HANDLE handle, const char* bytes, std::size_t length) {
   while (length > 0) {
