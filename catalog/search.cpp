@@ -19,8 +19,6 @@ constexpr std::string_view searchingMessage = "Searching...";
 constexpr std::string_view notFoundMessage = "Not Found.  Press any key to continue...";
 constexpr std::string_view stoppedMessage = "Search stopped.";
 
-constexpr int blinkingLightGrey = 23;
-
 }  // namespace
 
 void findRecord() {
@@ -77,11 +75,7 @@ void searchForward() {
   const int64_t shownPosition = recordPosition, shownStart = recordStart;
   const int64_t readingPosition = tellPosition();
   clearRecord();
-  clearStatusLine();
-  setColors(blinkingLightGrey, 1);
-  moveCursor(25, 5);
-  writeText(searchingMessage);
-  setColors(7, 1);
+  showBusyMessage(searchingMessage);
   for (char& c : searchText) c = upperCase(c);
   presentScreen();  // shown before the first read, which may take long on a slow disk
   bool stopped = false;

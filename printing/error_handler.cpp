@@ -37,8 +37,6 @@ constexpr std::size_t reasonRoom = 33;
 
 // Row 25 from column 5: the room a message on the status line has.
 constexpr std::size_t messageRoom = 76;
-// What clearStatusLine blanks from column 5.
-constexpr std::size_t statusLineWidth = 70;
 
 // "LEAD" NAME "REST", NAME (UTF-8) in code page 437 and cut at its front behind "..." where the
 // message would pass column 80 from column 5.
@@ -93,14 +91,6 @@ void writeStatusMessage(std::string_view message) {
   setColors(7, 1);
 }
 
-// Blanks the status line and whatever of a message reached past it, up to column 80.
-void clearStatusMessage(std::string_view message) {
-  clearStatusLine();
-  if (message.size() <= statusLineWidth) return;
-  moveCursor(25, 5 + static_cast<int>(statusLineWidth));
-  writeText(std::string(message.size() - statusLineWidth, ' '));
-}
-
 // The catalog never opened: its message, a key, and the end of the program with the reason on
 // standard error.
 [[noreturn]] void endAfterOpenFailure(const RunError& error) {
@@ -143,6 +133,6 @@ void onRunTimeError(const RunError& error) {
   clearStatusLine();
   writeStatusMessage(message);
   waitForKey();
-  clearStatusMessage(message);
+  clearStatusLine();
   showRecord();
 }

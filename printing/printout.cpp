@@ -9,7 +9,6 @@
 namespace {
 
 constexpr std::string_view printingMessage = "Printing...";
-constexpr int blinkingLightGrey = 23;
 
 constexpr char carriageReturn = 13;
 constexpr char lineFeed = 10;
@@ -59,11 +58,7 @@ void printLine(std::string_view text) {
 // "Printing..." on the status line, on the terminal at once: a spooler or a slow device may
 // take seconds to take the printout.
 void showPrintingMessage() {
-  clearStatusLine();
-  setColors(blinkingLightGrey, 1);
-  moveCursor(25, 5);
-  writeText(printingMessage);
-  setColors(7, 1);
+  showBusyMessage(printingMessage);
   presentScreen();
 }
 

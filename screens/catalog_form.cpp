@@ -79,6 +79,15 @@ void clearStatusLine() {
   writeText(std::string(screenColumns, ' '));
 }
 
+void showBusyMessage(std::string_view message) {
+  constexpr int blinkingLightGrey = 23;
+  clearStatusLine();
+  setColors(blinkingLightGrey, 1);
+  moveCursor(screenRows, 5);
+  writeText(message);
+  setColors(7, 1);
+}
+
 void playErrorTones() {
   playTone(1000, 3.0);
   playTone(500, 3.0);

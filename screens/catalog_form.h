@@ -149,6 +149,9 @@ void blankFields();
 void showRecord();
 // Blanks the whole of row 25, the status line.
 void clearStatusLine();
+// Shows `message` blinking on the status line from column 5, as long work goes on ("Searching...",
+// "Printing..."); leaves 7 on 1 in force. The caller presents the screen when it should be seen.
+void showBusyMessage(std::string_view message);
 // The two falling tones that come with a message of failure on the status line (Not Found, an
 // error); they go on while the message is written.
 void playErrorTones();
