@@ -32,7 +32,7 @@ std::string walkRecords(int64_t from, int64_t to, const std::string* nameAtTo, O
   std::string text;
   const auto takeLine = [&](int64_t next) {
     const int64_t lineNumber = assembleLine(record, text);
-    if (record.opened) {
+    if (openedRecord(record)) {
       static const std::string noName;  // a record that begins with its marker line shows none
       const std::string& name = lineNumber == 0 ? noName : text;
       if (first)

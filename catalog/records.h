@@ -85,7 +85,6 @@ inline bool isMarkerLine(std::string_view line) {
 struct RecordAssembler {
   int64_t start = 0;       // the 1-based position where the record's reading began
   int64_t lineNumber = 0;  // lines of the record taken, the marker line not counted
-  bool opened = false;     // the line taken last was the record's first (a marker line too)
   bool closed = false;     // a marker line closed the record
   bool complete = false;   // the record's reading ended: at its marker line or the data's end
   std::string line;        // the line read last where the file's buffer could not lend it
@@ -94,14 +93,17 @@ struct RecordAssembler {
 // Takes the next line of the bytes: its number in its record (from 1), or 0 for the marker line
 // that closes the record. The line after a complete record begins a new one.
 inline int64_t assembleLine(RecordAssembler& record, std::string_view text) {
-  const bool opened = record.complete || (record.lineNumber == 0 && !record.closed);
   if (record.complete) record = RecordAssembler{.line = std::move(record.line)};
-  record.opened = opened;
   if (isMarkerLine(text)) {
     record.closed = record.complete = true;
     return 0;
   }
   return ++record.lineNumber;
+}
+
+// Whether the line taken last was the record's first (a marker line too).
+inline bool openedRecord(const RecordAssembler& record) {
+  return record.lineNumber == (record.closed ? 0 : 1);
 }
 
 // Starts a record at the reading position.

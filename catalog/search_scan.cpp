@@ -627,10 +627,8 @@ ScanEnd endOfFile(BlockScan& scan) {
   const int64_t from = line1 != noPosition ? line1 : scan.regionStart;
   if (from < fileEnd) {
     seekPosition(from + 1);
-    RecordAssembler record;
-    beginRecord(record);
-    const std::string_view line = readLineLent(record.line);
-    if (assembleLine(record, line) == 1) recordPosition = tellPosition();  // as line 1 sets it
+    std::string line;
+    if (!isMarkerLine(readLineLent(line))) recordPosition = tellPosition();  // as line 1 sets it
   }
   seekPosition(fileEnd + 1);
   return ScanEnd::notFound;

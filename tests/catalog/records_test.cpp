@@ -65,7 +65,7 @@ TEST(RecordAssembler, MakesTheRecordsOfCuttingAfterEachMarkerLine) {
     std::vector<Record> records;
     for (const std::string& line : lines) {
       const int64_t number = assembleLine(assembler, line);
-      if (assembler.opened) records.emplace_back();
+      if (openedRecord(assembler)) records.emplace_back();
       Record& record = records.back();
       EXPECT_EQ(number, isMarkerLine(line) ? 0 : static_cast<int64_t>(record.lines.size()) + 1);
       EXPECT_EQ(assembler.lineNumber, static_cast<int64_t>(record.lines.size()) + (number ? 1 : 0));
