@@ -41,9 +41,11 @@ deb:
 # Cross-builds build-windows/velmar.exe for 64-bit Windows with mingw-w64, linked statically
 # (no DLL beyond the system's). Debian: g++-mingw-w64-x86-64-posix.
 WINDOWS_BUILD ?= build-windows
-windows:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
+# One configuration of the Windows build serves the program and its tests.
+WINDOWS_CONFIGURE = cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DVELMAR_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
+windows:
+	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar
 
 # Packs velmar.exe with the README, the licence, the manual page as text and the sample catalog
@@ -62,8 +64,7 @@ windows-zip: windows
 # Runs the Windows build's unit tests under wine, then stops wine's server.
 # Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
 windows-tests:
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
-	  -DVELMAR_GTEST_SOURCE=/usr/src/googletest $(CMAKE_FLAGS)
+	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar_tests
 	status=0; ctest --test-dir $(WINDOWS_BUILD) -L unit --output-on-failure --no-tests=error \
 	  -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status

@@ -136,7 +136,7 @@ class ConsoleTest(unittest.TestCase):
         self.find(session, "zzz")
         session.wait_for_text(25, 5, NOT_FOUND)
         session.send("x")
-        session.wait_for_text(25, harness.MENU_COLUMN, harness.MENU)
+        session.wait_for_menu()
         # Typed as UTF-8, in capitals: the search ignores the case of accented letters too.
         self.find(session, "CAFÉ")
         session.wait_for_text(6, 18, "IMAGE-002")
@@ -165,7 +165,7 @@ class ConsoleTest(unittest.TestCase):
         session.wait_for_text(25, 5, VIEW_KEYS)
         self.assertEqual(session.text_at(1, 1, 20), "Image Name: IMAGE-00")
         session.send("Escape")
-        session.wait_for_text(25, harness.MENU_COLUMN, harness.MENU)
+        session.wait_for_menu()
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
@@ -191,7 +191,7 @@ class ConsoleTest(unittest.TestCase):
                 session.wait_for_text(25, 5, SEARCH_STOPPED)
                 self.assertEqual(session.text_at(6, 18, 9), "IMAGE-001")
                 session.send("x")
-                session.wait_for_text(25, harness.MENU_COLUMN, harness.MENU)
+                session.wait_for_menu()
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
