@@ -49,7 +49,7 @@ void putCharacter(char character) {
 
 void tabulate() {
   if (console.column > screenColumns) lineEnd();
-  console.column = std::min((console.column - 1) / 8 * 8 + 9, screenColumns + 1);
+  console.column = std::min(nextTabColumn(console.column), screenColumns + 1);
 }
 
 // A non-empty text longer than the room left on the row starts on the next one, unless the cursor

@@ -15,6 +15,8 @@
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
 constexpr int textAreaRows = 24;  // rows 1-24 scroll; row 25, the status line, never does
+// The column a Tab moves on to from `column`: the next tab stop, one every 8 columns.
+constexpr int nextTabColumn(int column) { return (column - 1) / 8 * 8 + 9; }
 
 // One character cell of the screen.
 struct Cell {

@@ -22,7 +22,7 @@ const std::string& fieldValue(std::size_t i) {
 std::size_t bytesEndingBy(std::string_view value, int column, int lastColumn) {
   std::size_t count = 0;
   for (int next = column; count < value.size(); ++count) {
-    const int after = value[count] == '\t' ? (next - 1) / 8 * 8 + 9 : next + 1;
+    const int after = value[count] == '\t' ? nextTabColumn(next) : next + 1;
     if (after - 1 > lastColumn) break;
     next = after;
   }
