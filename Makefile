@@ -63,11 +63,13 @@ windows-zip: windows
 
 # Runs the Windows build's unit tests under wine, then stops wine's server.
 # Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
+# Now and then wine fails to start a program at all (no output, no test run) while many start
+# side by side, so a test that fails is run once more; one that fails twice fails the run.
 windows-tests:
 	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar_tests
 	status=0; ctest --test-dir $(WINDOWS_BUILD) -L unit --output-on-failure --no-tests=error \
-	  -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
+	  --repeat until-pass:2 -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
 
 # velmar.exe end to end under wine in tmux, its export beside the Linux build's ($(BUILD)/velmar,
 # built here when missing); then stops wine's server.
