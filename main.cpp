@@ -10,12 +10,12 @@
 #include "catalog/export.h"
 #include "catalog/export_formats.h"
 #include "catalog/program.h"
-#include "platform/catalog_location.h"
-#include "platform/printer.h"
+#include "platform/console/terminal.h"
+#include "platform/data_file/catalog_location.h"
+#include "platform/printer/printer.h"
 #include "platform/standard_output.h"
-#include "platform/terminal.h"
-#include "platform/utf16.h"
-#include "platform/utf8.h"
+#include "platform/text/utf16.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

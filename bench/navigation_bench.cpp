@@ -13,8 +13,8 @@
 #include "bench/catalog_generator.h"
 #include "catalog/navigation.h"
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/data_file/catalog_file.h"
 #include "platform/run_error.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "catalog/records.h"
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 #include "platform/run_error.h"
 #include "printing/printout.h"
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/data_file/catalog_file.h"
 #include "platform/program_end.h"
 #include "screens/record_view.h"
 

@@ -19,10 +19,10 @@
 
 #include "catalog/export_formats.h"
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
-#include "platform/cp437.h"
+#include "platform/data_file/catalog_file.h"
 #include "platform/standard_output.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

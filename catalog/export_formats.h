@@ -9,8 +9,8 @@
 
 #include "catalog/export.h"
 #include "catalog/records.h"
-#include "platform/cp437.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 
 // The export's formats as constant data: how each byte of the catalog is spelled in each place a
 // format puts it, and one row per format with all that tells the formats apart. The writer

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/program_end.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "catalog/program.h"
 
 #include "catalog/command_loop.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 #include "platform/run_error.h"
 #include "printing/error_handler.h"

@@ -1,6 +1,6 @@
 #include "catalog/records.h"
 
-#include "platform/catalog_file.h"
+#include "platform/data_file/catalog_file.h"
 
 void beginRecord(RecordAssembler& record) {
   record = RecordAssembler{.start = tellPosition(), .line = std::move(record.line)};

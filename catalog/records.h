@@ -5,8 +5,8 @@
 #include <string_view>
 #include <tuple>
 
-#include "platform/catalog_file.h"
-#include "platform/cp437.h"
+#include "platform/data_file/catalog_file.h"
+#include "platform/text/cp437.h"
 
 // One catalog entry: the first eleven lines of a record. An absent field is the empty text.
 struct CatalogRecord {

@@ -7,10 +7,10 @@
 #include "catalog/navigation.h"
 #include "catalog/records.h"
 #include "catalog/search_scan.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
+#include "platform/data_file/catalog_file.h"
 #include "screens/catalog_form.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #endif
 
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
+#include "platform/data_file/catalog_file.h"
 
 namespace {
 

@@ -63,7 +63,7 @@ if(TARGET velmar_tests)
   velmar_report_left_out("tests" "${VELMAR_TEST_SOURCES}" "${test_sources}")
   # What a POSIX file system does and Windows' does otherwise (names in one case only, symbolic
   # links, names of any bytes): left out until its cases say what Windows does.
-  list(FILTER test_sources EXCLUDE REGEX "/tests/platform/catalog_location_test\\.cpp$")
+  list(FILTER test_sources EXCLUDE REGEX "/tests/platform/data_file/catalog_location_test\\.cpp$")
   set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
   target_link_libraries(velmar_tests PRIVATE ssp)
 endif()

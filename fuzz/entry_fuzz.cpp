@@ -13,7 +13,7 @@
 
 #include "catalog/line_entry.h"
 #include "catalog/search.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program_end.h"
 
 namespace {

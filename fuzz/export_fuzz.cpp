@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "catalog/export.h"
-#include "platform/utf8.h"
+#include "platform/text/utf8.h"
 #include "tests/program_state.h"
 
 namespace {

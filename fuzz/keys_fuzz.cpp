@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

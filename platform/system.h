@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/system_handle.h"
 
 // What each system's folder (platform/posix/, and a platform/windows/ beside it) gives the rest

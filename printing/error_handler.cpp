@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "catalog/program.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
-#include "platform/keyboard.h"
-#include "platform/printer.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/data_file/catalog_file.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/spooler.h"
 #include "platform/program_end.h"
-#include "platform/spooler.h"
-#include "platform/utf8.h"
+#include "platform/text/cp437.h"
+#include "platform/text/utf8.h"
 #include "screens/catalog_form.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 #include "platform/run_error.h"
 
 // The one handler of every RunError. A catalog that never opened ends the program: the framed

@@ -1,9 +1,9 @@
 #include "printing/printout.h"
 
 #include "catalog/records.h"
-#include "platform/console.h"
-#include "platform/printer.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal.h"
+#include "platform/printer/printer.h"
 #include "screens/catalog_form.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "screens/about_screen.h"
 
-#include "platform/console.h"
-#include "platform/keyboard.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "catalog/records.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/text/cp437.h"
 
 // The catalog form: the frame, title box, key hints and field labels of rows 1 to 24, the
 // eleven field areas the current record is written into, and the menu line on row 25.

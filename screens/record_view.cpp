@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
-#include "platform/keyboard.h"
-#include "platform/keys.h"
-#include "platform/terminal.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/keys.h"
+#include "platform/console/terminal.h"
+#include "platform/data_file/catalog_file.h"
 #include "printing/printout.h"
 #include "screens/catalog_form.h"
 

@@ -6,9 +6,9 @@
 
 #include "catalog/program.h"
 #include "catalog/records.h"
-#include "platform/catalog_file.h"
-#include "platform/console.h"
-#include "platform/keys.h"
+#include "platform/console/console.h"
+#include "platform/console/keys.h"
+#include "platform/data_file/catalog_file.h"
 #include "screens/catalog_form.h"
 #include "tests/program_state.h"
 

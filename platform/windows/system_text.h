@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/system_handle.h"
-#include "platform/utf16.h"
+#include "platform/text/utf16.h"
 
 // What every file of this folder shares: names between the program's UTF-8 and the system's
 // UTF-16, the system's failures as errno values, and handles in and out of SystemHandle.

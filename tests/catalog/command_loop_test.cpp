@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalog/program.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/program_end.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/program_end.h"
 #include "tests/test_support.h"
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "platform/catalog_file.h"
-#include "platform/catalog_location.h"
+#include "platform/data_file/catalog_file.h"
+#include "platform/data_file/catalog_location.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/printer/spooler.h"
 #include "platform/program_end.h"
-#include "platform/spooler.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "catalog/program.h"
-#include "platform/printer.h"
-#include "platform/spooler.h"
+#include "platform/printer/printer.h"
+#include "platform/printer/spooler.h"
 #include "printing/error_handler.h"
 #include "tests/test_support.h"
 

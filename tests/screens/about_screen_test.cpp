@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog/program.h"
-#include "platform/render.h"
+#include "platform/console/render.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "catalog/program.h"
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/posix/descriptor.h"
-#include "platform/printer.h"
+#include "platform/printer/printer.h"
 #include "printing/error_handler.h"
 #include "tests/test_support.h"
 

@@ -1,0 +1,167 @@
+#include "platform/console/console.h"
+
+#include <algorithm>
+
+#include "platform/console/terminal.h"
+#include "platform/deadline.h"
+#include "platform/text/cp437.h"
+
+namespace {
+
+// The clock of the speaker: one tick is 1/18.2 s.
+constexpr double ticksPerSecond = 18.2;
+
+Deadline toneEndsAt{};
+
+// The first cell of row `row` (1-based); row 26 is the end of the screen.
+Cell* rowStart(int row) { return &console.cells[0][0] + (row - 1) * screenColumns; }
+
+Cell blankCell() {
+  return Cell{' ', static_cast<uint8_t>(console.foreground & 15),
+              static_cast<uint8_t>(console.background & 7), console.foreground >= 16};
+}
+
+// Rows 1-24 move up one row; the new row 24 is blank in the current colours.
+void scrollTextArea() {
+  std::copy(rowStart(2), rowStart(textAreaRows + 1), rowStart(1));
+  std::fill(rowStart(textAreaRows), rowStart(textAreaRows + 1), blankCell());
+}
+
+// Column 1 of the next row; from row 24 or 25 the text area scrolls and the cursor stays on 24.
+void lineEnd() {
+  if (console.row >= textAreaRows) {
+    scrollTextArea();
+    console.row = textAreaRows;
+  } else {
+    ++console.row;
+  }
+  console.column = 1;
+}
+
+// One glyph at the cursor; a cursor waiting past the row's end takes a line end first.
+void putCharacter(char character) {
+  if (console.column > screenColumns) lineEnd();
+  Cell cell = blankCell();
+  cell.character = static_cast<uint8_t>(character);
+  cellAt(console.row, console.column) = cell;
+  ++console.column;
+}
+
+void tabulate() {
+  if (console.column > screenColumns) lineEnd();
+  console.column = std::min(nextTabColumn(console.column), screenColumns + 1);
+}
+
+// A non-empty text longer than the room left on the row starts on the next one, unless the cursor
+// is in column 1 already.
+void startRowFor(std::string_view text) {
+  const auto room = static_cast<std::size_t>(screenColumns + 1 - console.column);
+  if (!text.empty() && text.size() > room && console.column != 1) lineEnd();
+}
+
+// Writes `text` from the cursor: the codes that `controls` names act, every other shows as its
+// glyph.
+void writeCodes(std::string_view text, const ControlCodes& controls) {
+  startRowFor(text);
+  for (const char character : text) {
+    const auto code = static_cast<unsigned char>(character);
+    if (!controls[code]) {
+      putCharacter(character);
+      continue;
+    }
+    switch (code) {
+      case 7: beep(); break;
+      case 9: tabulate(); break;
+      case 10:
+      case 13: lineEnd(); break;
+      case 11:
+        console.row = 1;
+        console.column = 1;
+        break;
+      case 12: clearTextArea(); break;
+      case 28: console.column = std::min(console.column + 1, screenColumns); break;
+      case 29: console.column = std::max(std::min(console.column, screenColumns) - 1, 1); break;
+      case 30: console.row = std::max(console.row - 1, 1); break;
+      case 31: console.row = std::min(console.row + 1, textAreaRows); break;
+      default: putCharacter(character); break;
+    }
+  }
+}
+
+// No code acts: every byte shows as its glyph.
+constexpr ControlCodes noControls{};
+
+// Waits, with the screen kept up, until the tone that is sounding has ended.
+void waitForTone() {
+  if (!terminalActive()) return;
+  if (const int left = millisecondsLeft(toneEndsAt); left > 0) pauseFor(left);
+}
+
+}  // namespace
+
+void resetConsole() { console = Console{}; }
+
+void moveCursor(int row, int column) {
+  console.row = std::clamp(row, 1, screenRows);
+  console.column = std::clamp(column, 1, screenColumns);
+}
+
+void hideCursor() { console.cursorVisible = false; }
+
+void showCursor(CursorShape shape) {
+  console.cursorVisible = true;
+  console.cursorShape = shape;
+}
+
+void setColors(int foreground, int background) {
+  console.foreground = foreground & 31;
+  console.background = background & 7;
+}
+
+void clearScreen() {
+  std::fill(rowStart(1), rowStart(screenRows + 1), blankCell());
+  console.row = 1;
+  console.column = 1;
+}
+
+void clearTextArea() {
+  std::fill(rowStart(1), rowStart(textAreaRows + 1), blankCell());
+  console.row = 1;
+  console.column = 1;
+}
+
+void writeText(std::string_view text) { writeCodes(text, screenControls); }
+
+void writeLine(std::string_view text) {
+  writeText(text);
+  lineEnd();
+}
+
+void writeValue(std::string_view text) { writeCodes(text, valueControls); }
+
+void writeGlyphs(std::string_view text) { writeCodes(text, noControls); }
+
+void beep() {
+  waitForTone();
+  if (terminalActive())
+    soundBell();
+  else
+    console.sounds.push_back({0, 0.0});
+}
+
+void playTone(int frequency, double ticks) {
+  waitForTone();
+  const int milliseconds = static_cast<int>(ticks * 1000.0 / ticksPerSecond + 0.5);
+  if (terminalActive())
+    soundTone(frequency, milliseconds);
+  else
+    console.sounds.push_back({frequency, ticks});
+  toneEndsAt = deadlineIn(milliseconds);
+}
+
+std::string rowText(int row) {
+  std::string text(screenColumns, ' ');
+  for (int column = 1; column <= screenColumns; ++column)
+    text[column - 1] = static_cast<char>(cellAt(row, column).character);
+  return text;
+}

@@ -1,0 +1,89 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/keys.h"
+
+// The text console: an 80x25 screen of code page 437 cells with a cursor and current colours,
+// a queue of input events and a speaker. This is the model the whole program writes to; the
+// terminal layer (platform/terminal.h) shows it and fills the queue, which platform/keyboard.h
+// takes from. Without a started terminal it works on its own, which is how the tests use it.
+
+constexpr int screenRows = 25;
+constexpr int screenColumns = 80;
+constexpr int textAreaRows = 24;  // rows 1-24 scroll; row 25, the status line, never does
+// The column a Tab moves on to from `column`: the next tab stop, one every 8 columns.
+constexpr int nextTabColumn(int column) { return (column - 1) / 8 * 8 + 9; }
+
+// One character cell of the screen.
+struct Cell {
+  uint8_t character = ' ';  // code page 437
+  uint8_t foreground = 7;   // 0-15
+  uint8_t background = 0;   // 0-7
+  bool blink = false;
+  bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : uint8_t { underline, halfBlock };
+
+// A sound that was made while no terminal was started, kept for the tests to read.
+struct Sound {
+  int frequency;  // 0 for the short console beep
+  double ticks;   // length in clock ticks of 1/18.2 s; 0 for the beep
+  bool operator==(const Sound&) const = default;
+};
+
+struct Console {
+  Cell cells[screenRows][screenColumns];
+  int row = 1;                // 1-25
+  int column = 1;             // 1-80, or 81 while waiting past the end of the row
+  int foreground = 7;         // 0-31; 16-31 blink
+  int background = 0;         // 0-7
+  bool cursorVisible = true;  // at program start the cursor shows
+  CursorShape cursorShape = CursorShape::underline;
+  std::deque<InputEvent> keys;  // keys and mouse events waiting, oldest first
+  std::vector<Sound> sounds;    // sounds made while no terminal is started
+};
+
+// The one console.
+inline Console console;
+
+// Puts the console back to its state at program start: blank 7 on 0 screen, cursor (1, 1), no keys.
+void resetConsole();
+
+// Cursor to (row, column); both from 1, row up to 25, column up to 80.
+void moveCursor(int row, int column);
+// The cursor is invisible from now on.
+void hideCursor();
+// The cursor shows, in the given shape (used while the Find prompt waits for typing).
+void showCursor(CursorShape shape);
+// Colours for later writes, clears and scrolls: foreground 0-31 (16-31 blinking), background 0-7.
+void setColors(int foreground, int background);
+// All 25 rows blank in the current colours; cursor to (1, 1).
+void clearScreen();
+// Rows 1 to 24 blank in the current colours; cursor to (1, 1). Row 25 is left as it is.
+void clearTextArea();
+// Writes text from the cursor with the console's wrapping, scrolling and control codes (the codes
+// of screenControls, platform/cp437.h).
+void writeText(std::string_view text);
+// writeText, then a line end.
+void writeLine(std::string_view text);
+// Writes a record's value with writeText's wrapping and scrolling, every byte shown as its glyph
+// but Tab, which still moves to the next tab stop: no byte of the data file acts on the screen.
+void writeValue(std::string_view text);
+// Writes text with writeText's wrapping and scrolling, every byte shown as its glyph.
+void writeGlyphs(std::string_view text);
+
+// Waits for a sounding tone to end, then sounds the short console beep.
+void beep();
+// Waits for an earlier tone to end, starts this one and returns at once; it lasts ticks / 18.2 s.
+void playTone(int frequency, double ticks);
+
+// The cell at (row, column), both from 1.
+inline Cell& cellAt(int row, int column) { return console.cells[row - 1][column - 1]; }
+
+// The characters of one row (1-25) as CP437 text, for tests and diagnostics.
+std::string rowText(int row);

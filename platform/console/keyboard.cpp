@@ -1,0 +1,76 @@
+#include "platform/console/keyboard.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <variant>
+
+#include "platform/console/console.h"
+#include "platform/console/terminal.h"
+#include "platform/program_end.h"
+
+InputEvent pollInput() {
+  // With nothing to hand on, the terminal sleeps until typing or a signal comes, and the caller's
+  // loop then goes round once more. Keys typed while the notice hides the screen wait for it.
+  if (console.keys.empty() || !screenShown()) {
+    if (!terminalActive() || !receiveKeys()) throw InputClosed{};
+    if (console.keys.empty() || !screenShown()) return std::string();
+  }
+  InputEvent input = std::move(console.keys.front());
+  console.keys.pop_front();
+  return input;
+}
+
+std::string pollKey() {
+  InputEvent input = pollInput();
+  if (auto* key = std::get_if<std::string>(&input)) return std::move(*key);
+  return {};
+}
+
+namespace {
+
+bool isNothing(const InputEvent& input) {
+  const auto* key = std::get_if<std::string>(&input);
+  return key != nullptr && key->empty();
+}
+
+bool isStopKey(const InputEvent& input) {
+  const auto* key = std::get_if<std::string>(&input);
+  return key != nullptr && (*key == "\x1b" || *key == "\x03");
+}
+
+}  // namespace
+
+void waitForKey() {
+  while (isNothing(pollInput())) {
+  }
+}
+
+void awaitKey() {
+  for (;;) {
+    InputEvent input = pollInput();
+    if (isNothing(input)) continue;
+    console.keys.push_front(std::move(input));
+    return;
+  }
+}
+
+void checkStopKey() {
+  // Often enough for a stop within a tenth of a second, seldom enough to cost the scan nothing.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto stopKeyInterval = std::chrono::milliseconds(10);
+  static Clock::time_point nextLook{};
+  if (terminalActive()) {
+    const Clock::time_point now = Clock::now();
+    if (now < nextLook) return;
+    nextLook = now + stopKeyInterval;
+    receiveKeys(false);
+  }
+  if (!screenShown()) return;
+  const auto stop = std::find_if(console.keys.begin(), console.keys.end(), isStopKey);
+  if (stop == console.keys.end()) return;
+  console.keys.erase(stop);
+  throw StopKeyTyped{};
+}
+
+void clearKeyboard() { console.keys.clear(); }

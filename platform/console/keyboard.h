@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+
+#include "platform/console/keys.h"
+
+// The keyboard and the mouse: the console's queue of input events (console.keys), which the
+// terminal fills as bytes come, and the operations that take from it. Without a started terminal
+// the queue is all there is, which is how the tests feed keys.
+
+// The oldest waiting key or mouse event, or the empty key text. With a terminal and nothing
+// waiting it first sleeps until something happens: typing, a resize, a resume. Raises
+// InputClosed (platform/program_end.h) when nothing can come again.
+InputEvent pollInput();
+// The oldest waiting key, as pollInput, but mouse events are taken and dropped: for where a click
+// means nothing (the line entry). A key is one character, or code 0 and a scan code.
+std::string pollKey();
+// Waits until a key or mouse event comes and drops it.
+void waitForKey();
+// Waits until a key or mouse event comes and leaves it waiting, for the next poll.
+void awaitKey();
+
+// Raised by checkStopKey: Esc or Ctrl+C was typed to stop the work in progress.
+struct StopKeyTyped {};
+// Takes the keys typed so far without waiting (from the terminal at most every 10 ms) and raises
+// StopKeyTyped when Esc or Ctrl+C waits among them, dropping that key; the other keys stay waiting
+// in order. While the too-small notice shows, keys wait.
+void checkStopKey();
+// Drops every key and mouse event waiting.
+void clearKeyboard();
