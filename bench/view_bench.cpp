@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "catalog/records.h"
@@ -39,7 +40,8 @@ void showOnForm(const ViewedRecord& record) {
 void openView(std::initializer_list<std::string> keys) {
   for (const auto& key : keys) console.keys.push_back(key);
   try {
-    showRecordView();
+    std::optional<RecordView> view = openRecordView();
+    if (view) runRecordView(*view);
   } catch (const InputClosed&) {
   }
 }

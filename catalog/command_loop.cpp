@@ -1,5 +1,6 @@
 #include "catalog/command_loop.h"
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -10,13 +11,31 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/keys.h"
-#include "platform/console/terminal.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/program_end.h"
 #include "printing/printout.h"
 #include "screens/about_screen.h"
 #include "screens/catalog_form.h"
 #include "screens/record_view.h"
+
+void showNextRecord() {
+  moveToNextRecord();
+  showRecord();
+}
+
+void showFirstRecord() {
+  moveToFirstRecord();
+  showRecord();
+}
+
+void showPreviousRecord() {
+  if (moveToPreviousRecord()) showRecord();
+}
+
+void showLastRecord() {
+  moveToLastRecord();
+  showRecord();
+}
 
 namespace {
 
@@ -34,61 +53,58 @@ void aboutSequence() {
   showRecord();
 }
 
+// V: the view of the current record until it is closed, a printout between when it asks for
+// one; then the form again with the same record, the browsing values as they were.
+void viewSequence() {
+  const BrowsingKept kept;
+  std::optional<RecordView> view = openRecordView();
+  if (!view) {
+    beep();
+    return;
+  }
+  while (runRecordView(*view) == ViewEnd::print) printRecord();
+  showRecord();
+}
+
 [[noreturn]] void quitSequence() {
   closeFile();
   clearScreen();
   throw ProgramEnd{0};
 }
 
-// Keys of one character, matched whole; the command letters are listed in both cases.
-void actOnCharacter(char key) {
-  switch (key) {
-    case ' ':
-    case '\r': showNextRecord(); break;
-    case 'f':
-    case 'F': findRecord(); break;
-    case 'n':
-    case 'N': findNextRecord(); break;
-    case 'p':
-    case 'P': printRecord(); break;
-    case 'a':
-    case 'A': aboutSequence(); break;
-    case 'v':
-    case 'V': showRecordView(); break;
-    case 'q':
-    case 'Q': quitSequence();
-    case '\f': redrawScreen(); break;      // Ctrl+L
-    case '\x1a': suspendProgram(); break;  // Ctrl+Z
-    default: beep(); break;
+void runFormCommand(FormCommand command) {
+  switch (command) {
+    case FormCommand::next: showNextRecord(); break;
+    case FormCommand::find: findRecord(); break;
+    case FormCommand::findNext: findNextRecord(); break;
+    case FormCommand::print: printRecord(); break;
+    case FormCommand::about: aboutSequence(); break;
+    case FormCommand::view: viewSequence(); break;
+    case FormCommand::quit: quitSequence();
+    case FormCommand::first: showFirstRecord(); break;
+    case FormCommand::previous: showPreviousRecord(); break;
+    case FormCommand::last: showLastRecord(); break;
   }
 }
 
-// Keys of two characters, matched by the scan code in their last character.
-void actOnScanCode(char scanCode) {
-  switch (scanCode) {
-    case 72:                               // up arrow
-    case 71: showFirstRecord(); break;     // Home
-    case 75:                               // left arrow
-    case 73: showPreviousRecord(); break;  // Page Up
-    case 77:                               // right arrow
-    case 81: showNextRecord(); break;      // Page Down
-    case 80:                               // down arrow
-    case 79: showLastRecord(); break;      // End
-    case 59: aboutSequence(); break;       // F1
-    default: beep(); break;
-  }
+// A key that names no command beeps.
+void actOnFormKey(const std::string& key) {
+  if (const std::optional<FormCommand> command = commandForKey(formCommands, key))
+    runFormCommand(*command);
+  else
+    beep();
 }
 
-// The wheel steps one record each way; a left press on a menu command acts as its letter. Every
+// The wheel steps one record each way; a left press on a menu command acts as its key. Every
 // other press does nothing, without a beep.
-void actOnMouse(const MouseEvent& event) {
+void actOnFormMouse(const MouseEvent& event) {
   switch (event.action) {
     case MouseAction::wheelDown: showNextRecord(); break;
     case MouseAction::wheelUp: showPreviousRecord(); break;
     case MouseAction::press1:
       if (event.row != screenRows) break;
-      if (const char letter = clickedKey(menuCommands, event.column); letter != 0)
-        actOnCharacter(letter);
+      if (const std::optional<FormCommand> command = commandAtColumn(formCommands, event.column))
+        runFormCommand(*command);
       break;
     default: break;
   }
@@ -110,15 +126,12 @@ void startUp() {
 void commandLoop() {
   for (;;) {
     drawMenuLine();
-    const InputEvent input = pollInput();
+    const InputEvent input = pollScreenInput();
     if (const auto* event = std::get_if<MouseEvent>(&input)) {
-      actOnMouse(*event);
+      actOnFormMouse(*event);
       continue;
     }
     const std::string& key = std::get<std::string>(input);
-    if (key.size() == 1)
-      actOnCharacter(key[0]);
-    else if (!key.empty())
-      actOnScanCode(key.back());
+    if (!key.empty()) actOnFormKey(key);
   }
 }

@@ -305,21 +305,23 @@ void reportCutLines(int64_t number) {
   cutLines.clear();
 }
 
-// Reads the record begun in `record` with readRecord's rules, and writes it as record `number`.
-// Leaves the file where readRecord leaves it. A cut line is written as the reader cut it and
-// noted in cutLines; the marker line's cut loses nothing, since all after its first three
-// characters is ignored.
-void exportRecord(const FormatRow& format, int64_t number, RecordAssembler& record) {
-  putRecordStart(format, number, record.start);
+// Reads the record that begins at the reading position with readRecord's rules, and writes it as
+// record `number`. Leaves the file where readRecord leaves it. A cut line is written as the reader
+// cut it and noted in cutLines; the marker line's cut loses nothing, since all after its first
+// three characters is ignored.
+void exportRecord(const FormatRow& format, int64_t number) {
+  const int64_t start = tellPosition();
+  putRecordStart(format, number, start);
   cutLines.clear();
-  readRecordLines(record, [&](int64_t lineNumber, std::string_view text) {
-    if (lineNumber == 0) return;
-    putLine(format, lineNumber, text);
-    if (catalogFile.lineCut) cutLines.push_back(lineNumber);
-  });
-  int64_t lineNumber = record.lineNumber;
+  const RecordRead read =
+      readRecordWith(catalogFile.reading, start, nullptr, [&](const RecordLine& line) {
+        if (line.number == 0) return;
+        putLine(format, line.number, line.text);
+        if (line.cut) cutLines.push_back(line.number);
+      });
+  int64_t lineNumber = read.lastLine;
   while (lineNumber < fieldLines) putLine(format, ++lineNumber, "");
-  putRecordEnd(format, record.lineNumber > fieldLines, record.closed);
+  putRecordEnd(format, read.lastLine > fieldLines, read.closed);
 }
 
 // A record whose reading failed.
@@ -332,24 +334,21 @@ struct ReadFailure {
 // reported once its record is written. Stops at a record whose reading fails, with only the
 // records before it in the buffer.
 std::optional<ReadFailure> exportRecords(const FormatRow& format) {
-  RecordAssembler record;
   for (int64_t number = 1;; ++number) {
     output.recordStart = output.used;
     try {
       if (atEnd()) return std::nullopt;
-      beginRecord(record);
+      const int64_t start = tellPosition();
       try {
-        exportRecord(format, number, record);
+        exportRecord(format, number);
       } catch (const RecordOverflow&) {
-        // Too large to hold whole: its reading goes on to its end, writing nothing, and once it
-        // is known to read whole it is read again and written in parts.
+        // Too large to hold whole: it is read to its end first, writing nothing, and once it is
+        // known to read whole it is read again and written in parts.
         output.used = output.recordStart;
-        readRecordLines(record, [](int64_t, std::string_view) {});
-        const int64_t start = record.start;
+        readRecordWith(catalogFile.reading, start, nullptr);
         seekPosition(start);
-        beginRecord(record);
         output.holdRecord = false;
-        exportRecord(format, number, record);
+        exportRecord(format, number);
         output.holdRecord = true;
       }
       reportCutLines(number);

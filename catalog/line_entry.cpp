@@ -4,6 +4,7 @@
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
+#include "platform/console/keys.h"
 #include "platform/program_end.h"
 
 namespace {
@@ -49,28 +50,30 @@ struct ScanAction {
   int first, last;  // scan codes
   Action action;
 };
+// clang-format off
 constexpr ScanAction scanKeys[] = {
-    // first last  action
-    {0, 0, refuse},           // a typed character that code page 437 lacks
-    {3, 3, refuse},           // Ctrl+2
-    {16, 25, refuse},         // Alt+Q to Alt+P
-    {30, 38, refuse},         // Alt+A to Alt+L
-    {44, 50, refuse},         // Alt+Z to Alt+M
-    {71, 71, home},           // Home
-    {72, 72, refuse},         // Up
-    {75, 75, left},           // Left
-    {77, 77, right},          // Right
-    {79, 79, end},            // End
-    {80, 80, refuse},         // Down
-    {82, 82, toggleInsert},   // Ins
-    {83, 83, deleteUnder},    // Del
-    {84, 113, refuse},        // Shift, Ctrl and Alt with F1 to F10
-    {115, 115, wordLeft},     // Ctrl+Left
-    {116, 116, wordRight},    // Ctrl+Right
-    {117, 117, deleteToEnd},  // Ctrl+End
-    {118, 119, refuse},       // Ctrl+PgDn, Ctrl+Home
-    {135, 140, refuse},       // Shift, Ctrl and Alt with F11 and F12
+    // first                   last                      action
+    {0,                        0,                        refuse},       // a character code page 437 lacks
+    {scanCode::ctrl2,          scanCode::ctrl2,          refuse},
+    {scanCode::altQ,           scanCode::altP,           refuse},       // Alt+Q to Alt+P
+    {scanCode::altA,           scanCode::altL,           refuse},       // Alt+A to Alt+L
+    {scanCode::altZ,           scanCode::altM,           refuse},       // Alt+Z to Alt+M
+    {scanCode::home,           scanCode::home,           home},
+    {scanCode::up,             scanCode::up,             refuse},
+    {scanCode::left,           scanCode::left,           left},
+    {scanCode::right,          scanCode::right,          right},
+    {scanCode::end,            scanCode::end,            end},
+    {scanCode::down,           scanCode::down,           refuse},
+    {scanCode::insert,         scanCode::insert,         toggleInsert},
+    {scanCode::del,            scanCode::del,            deleteUnder},
+    {scanCode::shiftF1,        scanCode::altF10,         refuse},       // Shift, Ctrl, Alt with F1-F10
+    {scanCode::ctrlLeft,       scanCode::ctrlLeft,       wordLeft},
+    {scanCode::ctrlRight,      scanCode::ctrlRight,      wordRight},
+    {scanCode::ctrlEnd,        scanCode::ctrlEnd,        deleteToEnd},
+    {scanCode::ctrlPageDown,   scanCode::ctrlHome,       refuse},       // Ctrl+PgDn, Ctrl+Home
+    {scanCode::shiftF11,       scanCode::altF12,         refuse},       // Shift, Ctrl, Alt with F11, F12
 };
+// clang-format on
 
 Action actionOf(std::string_view key) {
   if (key.size() == 1) {

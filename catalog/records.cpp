@@ -2,23 +2,14 @@
 
 #include "platform/data_file/catalog_file.h"
 
-void beginRecord(RecordAssembler& record) {
-  record = RecordAssembler{.start = tellPosition(), .line = std::move(record.line)};
-}
-
-void storeRecordLine(int64_t lineNumber, std::string_view line) {
+void storeField(CatalogRecord& record, int64_t lineNumber, std::string_view text) {
   switch (lineNumber) {
-    case 1:
-      recordPosition = tellPosition();
-      currentRecord.imageName = line;
-      break;
-    case 2: currentRecord.libraryName = line; break;
-    case 3: currentRecord.title = line; break;
+    case 1: record.imageName = text; break;
+    case 2: record.libraryName = text; break;
+    case 3: record.title = text; break;
     default:
-      if (lineNumber >= 4 && lineNumber <= 11)
-        currentRecord.descriptionLines[static_cast<std::size_t>(lineNumber - 4)] = line;
-      else
-        recordHasMoreLines = true;
+      if (lineNumber >= 4 && lineNumber <= fieldLines)
+        record.descriptionLines[static_cast<std::size_t>(lineNumber - 4)] = text;
       break;
   }
 }
@@ -28,12 +19,47 @@ void clearRecord() {
   recordHasMoreLines = false;
 }
 
+namespace {
+
+// The values of the record just read at `read.start` into `record`; the file position is the
+// caller's.
+void takeRecord(CatalogRecord&& record, const RecordRead& read) {
+  currentRecord = std::move(record);
+  recordHasMoreLines = recordHasMoreLines || read.moreLines;
+  // A record that begins with its marker line has no line 1 to take a position from.
+  if (read.line1End != 0) recordPosition = read.line1End;
+  recordStart = read.start;
+}
+
+}  // namespace
+
 void readRecord() {
-  if (atEnd()) seekPosition(1);
-  RecordAssembler record;
-  beginRecord(record);
-  recordStart = record.start;
-  readRecordLines(record, [](int64_t lineNumber, std::string_view text) {
-    if (lineNumber > 0) storeRecordLine(lineNumber, text);
-  });
+  const int64_t before = tellPosition();
+  try {
+    if (atEnd()) seekPosition(1);
+    CatalogRecord record = currentRecord;
+    const RecordRead read = readRecordWith(catalogFile.reading, tellPosition(), &record);
+    takeRecord(std::move(record), read);
+  } catch (...) {
+    seekPosition(before);
+    throw;
+  }
+}
+
+void makeRecordCurrent(int64_t start) {
+  CatalogRecord record;
+  const RecordRead read = readRecordAt(start, record);
+  recordHasMoreLines = false;
+  takeRecord(std::move(record), read);
+  seekPosition(read.end);
+}
+
+void BrowsingKept::putBack() {
+  currentRecord = record;
+  recordHasMoreLines = hasMoreLines;
+  recordPosition = position;
+  recordStart = start;
+  fileLength = length;
+  seekTarget = target;
+  if (fileIsOpen() && reading > 0) seekPosition(reading);
 }

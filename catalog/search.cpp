@@ -43,65 +43,58 @@ namespace {
 
 // The scan from the reading position on and, at the end of the data, on from the first record up
 // to and including the one that began at `startedAt`; true when a record holds the text.
-bool scanRound(int64_t startedAt) {
-  if (scanForText(searchText) == ScanEnd::found) return true;
+bool scanRound(std::string_view text, int64_t startedAt) {
+  if (scanForText(text) == ScanEnd::found) return true;
   seekPosition(1);
-  return scanForText(searchText, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
+  return scanForText(text, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
 }
 
-// scanRound with the keyboard looked at between the reads of the file: false too when Esc or
-// Ctrl+C stopped it, which `stopped` then tells.
-bool scanRoundStoppably(int64_t startedAt, bool& stopped) {
-  catalogFile.watchKeys = true;
-  stopped = false;
-  bool found = false;
-  try {
-    found = scanRound(startedAt);
-  } catch (const StopKeyTyped&) {
-    stopped = true;
-  } catch (...) {
-    catalogFile.watchKeys = false;
-    throw;
-  }
-  catalogFile.watchKeys = false;
-  return found;
-}
+// The keyboard is looked at between the reads of the file while it lives.
+struct StopKeysWatched {
+  StopKeysWatched() { catalogFile.betweenReads = checkStopKey; }
+  ~StopKeysWatched() { catalogFile.betweenReads = nullptr; }
+};
 
 }  // namespace
 
-void searchForward() {
-  // What the record on screen stands on, for a search that is stopped.
-  const CatalogRecord shownRecord = currentRecord;
-  const int64_t shownPosition = recordPosition, shownStart = recordStart;
-  const int64_t readingPosition = tellPosition();
+SearchEnd moveToRecordHolding(std::string_view text) {
+  BrowsingKept before;
+  const int64_t startedAt = recordStart;
   clearRecord();
+  try {
+    const StopKeysWatched watched;
+    if (!scanRound(text, startedAt)) return SearchEnd::notFound;
+  } catch (const StopKeyTyped&) {
+    return SearchEnd::stopped;
+  }
+  before.keep();
+  return SearchEnd::found;
+}
+
+void searchForward() {
   showBusyMessage(searchingMessage);
   for (char& c : searchText) c = upperCase(c);
   presentScreen();  // shown before the first read, which may take long on a slow disk
-  bool stopped = false;
-  const bool found = scanRoundStoppably(shownStart, stopped);
-  if (stopped) {
-    // As before the search, so that Next and N go on from the record on screen.
-    currentRecord = shownRecord;
-    recordPosition = shownPosition;
-    recordStart = shownStart;
-    seekPosition(readingPosition);
-    showRecord();
-    clearStatusLine();
-    moveCursor(25, 5);
-    writeText(stoppedMessage);
-    awaitKey();  // the message stays until the next key, which then acts as usual
-    return;
-  }
-  if (found) {
-    clearStatusLine();
-    showRecord();
-    return;
+  switch (moveToRecordHolding(searchText)) {
+    case SearchEnd::found:
+      clearStatusLine();
+      showRecord();
+      return;
+    case SearchEnd::stopped:
+      // As before the search, so that Next and N go on from the record on screen.
+      showRecord();
+      clearStatusLine();
+      moveCursor(25, 5);
+      writeText(stoppedMessage);
+      awaitKey();  // the message stays until the next key, which then acts as usual
+      return;
+    case SearchEnd::notFound: break;
   }
   playErrorTones();
   moveCursor(25, 5);
   writeText(notFoundMessage);
   waitForKey();
   clearStatusLine();
-  showFirstRecord();
+  moveToFirstRecord();
+  showRecord();
 }

@@ -14,6 +14,16 @@ static_assert(findPrompt.size() == 7);
 void findRecord();
 // N: searches forward again for searchText, or asks first when there is none.
 void findNextRecord();
+// How a search ended.
+enum class SearchEnd { found, notFound, stopped };
+
+// Makes the first record after the reading position that holds `text` (in upper case) in a line,
+// marker lines included, current, going on from the first record at the end of the data up to and
+// including the record current when it began; the file is then just after that record's marker
+// line. Looks at the keyboard between the reads of the file: Esc or Ctrl+C stops it. Stopped, not
+// found, or failed, it leaves the record, the browsing values and the file position as they were.
+SearchEnd moveToRecordHolding(std::string_view text);
+
 // Upper-cases searchText and shows the first record after the reading position that holds it in
 // a line, marker lines included, going on from the first record at the end of the data up to and
 // including the record current when it began; the file is then just after that record's marker

@@ -44,20 +44,19 @@ enum class LinesEnd { found, notFound, recordEnd };
 // there is what it would be had the scan gone on.
 LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
   std::string upper;
-  RecordAssembler record;
-  bool hit = false;
   for (;;) {
     if (atEnd()) return LinesEnd::notFound;
-    beginRecord(record);
-    recordStart = record.start;
-    readRecordLines(record, [&](int64_t lineNumber, std::string_view line) {
-      if (!hit) hit = lineHolds(line, text, upper);
-      if (lineNumber > 0) storeRecordLine(lineNumber, line);
-    });
-    if (!record.closed) return LinesEnd::notFound;
+    bool hit = false;
+    const RecordRead read = readRecordWith(
+        catalogFile.reading, tellPosition(), &currentRecord,
+        [&](const RecordLine& line) { hit = hit || lineHolds(line.text, text, upper); });
+    recordStart = read.start;
+    if (read.line1End != 0) recordPosition = read.line1End;
+    recordHasMoreLines = recordHasMoreLines || read.moreLines;
+    if (!read.closed) return LinesEnd::notFound;
     if (hit) return LinesEnd::found;
     clearRecord();
-    if (tellPosition() - 1 > stopAfter) return LinesEnd::recordEnd;
+    if (read.end - 1 > stopAfter) return LinesEnd::recordEnd;
   }
 }
 

@@ -26,7 +26,8 @@ bool lineCut() {
   openForReading("VELMAR.DAT");
   bool cut = false;
   while (!atEnd())
-    if (const std::string line = readLine(); catalogFile.lineCut && !isMarkerLine(line)) cut = true;
+    if (const std::string line = readLine(); catalogFile.reading.lineCut && !isMarkerLine(line))
+      cut = true;
   closeFile();
   return cut;
 }

@@ -93,21 +93,7 @@ void playErrorTones() {
   playTone(500, 3.0);
 }
 
-void drawKeyLine(std::span<const MenuCommand> commands) {
-  moveCursor(screenRows, keyLineColumn);
-  for (const MenuCommand& command : commands) {
-    setColors(command.before.empty() ? 15 : 7, 1);
-    writeGlyphs(command.gap);
-    setColors(7, 1);
-    writeGlyphs(command.before);
-    setColors(15, 1);
-    writeGlyphs(command.key);
-    setColors(7, 1);
-    writeGlyphs(command.after);
-  }
-}
-
 void drawMenuLine() {
   clearStatusLine();
-  drawKeyLine(menuCommands);
+  drawKeyLine(formCommands);
 }

@@ -1,10 +1,10 @@
 #pragma once
 #include <array>
 #include <cstddef>
-#include <span>
 #include <string_view>
 
 #include "platform/text/cp437.h"
+#include "screens/commands.h"
 
 // The catalog form: the frame, title box, key hints and field labels of rows 1 to 24, the
 // eleven field areas the current record is written into, and the menu line on row 25.
@@ -79,62 +79,27 @@ static_assert(moreOfRecordHint.size() <= 76 - 19 + 1);
 inline constexpr int moreOfRecordRow = 12;
 inline constexpr int moreOfRecordColumn = 19;
 
-// One command of a key line on row 25: its text is `before`, `key` and `after`, the part that
-// names its key in 15 and the rest in 7, all on blue. The `gap` blanks before it take the colour
-// of its first part. A left press on its text (not on the gap) stands for the key `click`; 0 for
-// a command that is shown only.
-struct MenuCommand {
-  std::string_view gap;
-  std::string_view before;
-  std::string_view key;
-  std::string_view after;
-  char click;
-};
+// What the form's keys do.
+enum class FormCommand { next, find, findNext, print, about, view, quit, first, previous, last };
 
-// Where a key line starts on row 25.
-inline constexpr int keyLineColumn = 5;
-
-// The first and last column of row 25 that a key line's command `index` covers, gap left out.
-struct CommandColumns {
-  int first, last;
-};
-constexpr CommandColumns commandColumns(std::span<const MenuCommand> commands, std::size_t index) {
-  int column = keyLineColumn;
-  for (std::size_t i = 0;; ++i) {
-    const MenuCommand& command = commands[i];
-    column += static_cast<int>(command.gap.size());
-    const int width =
-        static_cast<int>(command.before.size() + command.key.size() + command.after.size());
-    if (i == index) return {column, column + width - 1};
-    column += width;
-  }
-}
-
-// The key a left press in `column` of row 25 stands for on a key line; 0 off its commands.
-constexpr char clickedKey(std::span<const MenuCommand> commands, int column) {
-  for (std::size_t i = 0; i < commands.size(); ++i) {
-    const CommandColumns covered = commandColumns(commands, i);
-    if (column >= covered.first && column <= covered.last) return commands[i].click;
-  }
-  return 0;
-}
-
-// The menu line, written from row 25, column 5, to column 73.
+// The form's commands; those with a piece make the menu line, from row 25, column 5, to 73.
 // clang-format off
-inline constexpr std::array<MenuCommand, 5> menuCommands = {{
-    // gap     before   key  after            click
-    {"  ",     "",      "F", "ind Record...", 'F'},
-    {"     ",  "Find ", "N", "ext Record",    'N'},
-    {"     ",  "",      "P", "rint",          'P'},
-    {"     ",  "",      "A", "bout...",       'A'},
-    {"     ",  "",      "Q", "uit",           'Q'},
+inline constexpr CommandTable<FormCommand, 10> formCommands = {{
+    // command              letter  keys                                                                 gap      before   key  after
+    {FormCommand::next,     0,     {characterKey(' '), characterKey(enterKey),
+                                    extendedKey(scanCode::right), extendedKey(scanCode::pageDown)}},
+    {FormCommand::find,     'F',   {},                                                                   "  ",    "",      "",  "ind Record..."},
+    {FormCommand::findNext, 'N',   {},                                                                   "     ", "Find ", "",  "ext Record"},
+    {FormCommand::print,    'P',   {},                                                                   "     ", "",      "",  "rint"},
+    {FormCommand::about,    'A',   {extendedKey(scanCode::f1)},                                          "     ", "",      "",  "bout..."},
+    {FormCommand::view,     'V'},
+    {FormCommand::quit,     'Q',   {},                                                                   "     ", "",      "",  "uit"},
+    {FormCommand::first,    0,     {extendedKey(scanCode::up), extendedKey(scanCode::home)}},
+    {FormCommand::previous, 0,     {extendedKey(scanCode::left), extendedKey(scanCode::pageUp)}},
+    {FormCommand::last,     0,     {extendedKey(scanCode::down), extendedKey(scanCode::end)}},
 }};
 // clang-format on
-static_assert(commandColumns(menuCommands, menuCommands.size() - 1).last == 73);
-
-// Writes a key line's commands on row 25 from keyLineColumn, every byte as its glyph; leaves 7 on
-// 1 in force.
-void drawKeyLine(std::span<const MenuCommand> commands);
+static_assert(commandColumns(formCommands, 6).last == 73);
 
 // Draws rows 1 to 24 of the form in the colours in force. Expects a cleared screen and the
 // cursor at (1, 1); leaves the cursor on row 24.

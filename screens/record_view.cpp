@@ -1,6 +1,8 @@
 #include "screens/record_view.h"
 
 #include <algorithm>
+#include <array>
+#include <variant>
 
 #include "catalog/records.h"
 #include "platform/console/console.h"
@@ -8,7 +10,6 @@
 #include "platform/console/keys.h"
 #include "platform/console/terminal.h"
 #include "platform/data_file/catalog_file.h"
-#include "printing/printout.h"
 #include "screens/catalog_form.h"
 
 namespace {
@@ -19,45 +20,29 @@ constexpr int64_t linesPerMark = 64;
 
 constexpr std::array<std::string_view, 3> fieldLabels = {"Image Name", "Library Name", "Title"};
 
-// The record being viewed, read through the data file's one reading position.
-struct RecordView {
-  std::vector<int64_t> marks;  // marks[k]: where line k * linesPerMark begins
-  int64_t next = 0;            // the line the reading position stands at
-  bool ended = false;          // the reading met the record's end, at line `next`
-  ViewPlace top;               // the place on row 1
-};
-
-// Reads line view.next into `text`: true, or false past the record's last line. The field lines a
-// short record lacks read as empty.
-bool readViewLine(RecordView& view, std::string& text) {
-  if (!view.ended) {
-    if (atEnd()) {
-      view.ended = true;
-    } else {
-      readLineInto(text);
-      view.ended = isMarkerLine(text);
-    }
-  }
-  if (view.ended) {
-    if (view.next >= fieldLines) return false;
-    text.clear();
-  }
-  ++view.next;
-  if (!view.ended && view.next % linesPerMark == 0 &&
-      static_cast<int64_t>(view.marks.size()) == view.next / linesPerMark)
-    view.marks.push_back(tellPosition());
-  return true;
-}
-
-// The reading position to the start of line `line`, or to the record's end before it.
-void seekLine(RecordView& view, int64_t line) {
-  const int64_t mark = std::min(line / linesPerMark, static_cast<int64_t>(view.marks.size()) - 1);
-  seekPosition(view.marks[static_cast<std::size_t>(mark)]);
-  view.next = mark * linesPerMark;
-  view.ended = false;
-  std::string skipped;
-  while (view.next < line && readViewLine(view, skipped)) {
-  }
+// Hands the record's lines from index `from` on to onLine(index, text) until it returns false or
+// the record ends, reading from the nearest mark and keeping marks on the way. The field lines a
+// short record lacks come as empty.
+template <class OnLine>
+void forEachLine(RecordView& view, int64_t from, OnLine onLine) {
+  const auto mark = static_cast<std::size_t>(
+      std::min(from / linesPerMark, static_cast<int64_t>(view.marks.size()) - 1));
+  int64_t next = static_cast<int64_t>(mark) * linesPerMark;  // the index of the next line read
+  bool going = true;
+  readRecordLinesAt(
+      view.marks[mark],
+      [&](const RecordLine& line) {
+        if (line.number == 0) return false;
+        next = line.number;
+        if (line.number % linesPerMark == 0 &&
+            static_cast<int64_t>(view.marks.size()) == line.number / linesPerMark)
+          view.marks.push_back(line.end);
+        if (line.number - 1 >= from) going = onLine(line.number - 1, line.text);
+        return going;
+      },
+      next + 1);
+  for (int64_t index = std::max(next, from); going && index < fieldLines; ++index)
+    going = onLine(index, std::string_view());
 }
 
 // Up to `count` rows from `from` on, each with its place.
@@ -67,22 +52,25 @@ struct PlacedRow {
 };
 std::vector<PlacedRow> collectRows(RecordView& view, ViewPlace from, std::size_t count) {
   std::vector<PlacedRow> rows;
-  seekLine(view, from.line);
-  std::string text;
-  for (int64_t line = from.line; rows.size() < count && readViewLine(view, text); ++line) {
+  if (count == 0) return rows;
+  forEachLine(view, from.line, [&](int64_t line, std::string_view text) {
     std::vector<ViewRow> laidOut = layOutViewLine(viewLabel(line + 1), text);
     for (std::size_t row = line == from.line ? from.row : 0;
          row < laidOut.size() && rows.size() < count; ++row)
       rows.push_back({{line, row}, std::move(laidOut[row])});
-  }
+    return rows.size() < count;
+  });
   return rows;
 }
 
 // How many rows line `line` takes; 0 past the record's end.
 std::size_t rowsOfLine(RecordView& view, int64_t line) {
-  seekLine(view, line);
-  std::string text;
-  return readViewLine(view, text) ? layOutViewLine(viewLabel(line + 1), text).size() : 0;
+  std::size_t rows = 0;
+  forEachLine(view, line, [&](int64_t, std::string_view text) {
+    rows = layOutViewLine(viewLabel(line + 1), text).size();
+    return false;
+  });
+  return rows;
 }
 
 // Up `count` rows, or to the top.
@@ -122,11 +110,13 @@ void scrollDown(RecordView& view, std::size_t count) {
 }
 
 void scrollToEnd(RecordView& view) {
-  seekLine(view, static_cast<int64_t>(view.marks.size() - 1) * linesPerMark);
-  std::string text;
-  while (readViewLine(view, text)) {
-  }
-  view.top = placeAbove(view, {view.next, 0}, pageRows());
+  int64_t lines = 0;
+  forEachLine(view, static_cast<int64_t>(view.marks.size() - 1) * linesPerMark,
+              [&](int64_t line, std::string_view) {
+                lines = line + 1;
+                return true;
+              });
+  view.top = placeAbove(view, {lines, 0}, pageRows());
 }
 
 void drawView(RecordView& view) {
@@ -142,7 +132,7 @@ void drawView(RecordView& view) {
     setColors(7, 1);
     writeGlyphs(std::string_view(row.cells).substr(row.labelCells));
   }
-  drawKeyLine(viewKeyCommands);
+  drawKeyLine(viewCommands);
   setColors(7, 1);
   if (rows.size() > screenRowsShown.size()) {
     moveCursor(screenRows, moreBelowColumn);
@@ -150,65 +140,44 @@ void drawView(RecordView& view) {
   }
 }
 
-// Puts the reading position back where it was, however the view ends.
-struct ReadingPositionKept {
-  int64_t position;
-  ~ReadingPositionKept() {
-    if (fileIsOpen()) seekPosition(position);
+// Acts on one of the view's commands; the view's end, or none while it goes on.
+std::optional<ViewEnd> runViewCommand(RecordView& view, ViewCommand command) {
+  switch (command) {
+    case ViewCommand::close: return ViewEnd::closed;
+    case ViewCommand::print: return ViewEnd::print;
+    case ViewCommand::scrollHint: break;
+    case ViewCommand::lineUp: view.top = placeAbove(view, view.top, 1); break;
+    case ViewCommand::lineDown: scrollDown(view, 1); break;
+    case ViewCommand::pageUp: view.top = placeAbove(view, view.top, pageRows()); break;
+    case ViewCommand::pageDown: scrollDown(view, pageRows()); break;
+    case ViewCommand::top: view.top = {}; break;
+    case ViewCommand::bottom: scrollToEnd(view); break;
   }
-};
+  return std::nullopt;
+}
 
-// What a key does in the view.
-enum class ViewKey { stay, close };
-
-ViewKey actOnViewKey(RecordView& view, const std::string& key) {
-  if (key.size() == 1) {
-    switch (key[0]) {
-      case '\x1b':
-      case 'v':
-      case 'V':
-      case 'q':
-      case 'Q': return ViewKey::close;
-      case 'p':
-      case 'P': printRecord(); break;
-      case '\f': redrawScreen(); break;      // Ctrl+L
-      case '\x1a': suspendProgram(); break;  // Ctrl+Z
-      default: beep(); break;
+// A key that names no command beeps; the wheel scrolls; a left press on a command of the key line
+// acts as its key. Every other press does nothing, without a beep.
+std::optional<ViewEnd> actOnViewInput(RecordView& view, const InputEvent& input) {
+  if (const auto* event = std::get_if<MouseEvent>(&input)) {
+    switch (event->action) {
+      case MouseAction::wheelDown: scrollDown(view, wheelRows); break;
+      case MouseAction::wheelUp: view.top = placeAbove(view, view.top, wheelRows); break;
+      case MouseAction::press1:
+        if (event->row != screenRows) break;
+        if (const std::optional<ViewCommand> command = commandAtColumn(viewCommands, event->column))
+          return runViewCommand(view, *command);
+        break;
+      default: break;
     }
-    return ViewKey::stay;
+    return std::nullopt;
   }
-  switch (key.back()) {
-    case 72: view.top = placeAbove(view, view.top, 1); break;           // up arrow
-    case 80: scrollDown(view, 1); break;                                // down arrow
-    case 73: view.top = placeAbove(view, view.top, pageRows()); break;  // Page Up
-    case 81: scrollDown(view, pageRows()); break;                       // Page Down
-    case 71: view.top = {}; break;                                      // Home
-    case 79: scrollToEnd(view); break;                                  // End
-    default: beep(); break;
-  }
-  return ViewKey::stay;
-}
-
-// The wheel scrolls; a left press on a command of the key line acts as its key. Every other press
-// does nothing, without a beep.
-ViewKey actOnViewMouse(RecordView& view, const MouseEvent& event) {
-  switch (event.action) {
-    case MouseAction::wheelDown: scrollDown(view, wheelRows); break;
-    case MouseAction::wheelUp: view.top = placeAbove(view, view.top, wheelRows); break;
-    case MouseAction::press1:
-      if (event.row != screenRows) break;
-      if (const char key = clickedKey(viewKeyCommands, event.column); key != 0)
-        return actOnViewKey(view, std::string(1, key));
-      break;
-    default: break;
-  }
-  return ViewKey::stay;
-}
-
-ViewKey actOnViewInput(RecordView& view, const InputEvent& input) {
-  if (const auto* event = std::get_if<MouseEvent>(&input)) return actOnViewMouse(view, *event);
   const std::string& key = std::get<std::string>(input);
-  return key.empty() ? ViewKey::stay : actOnViewKey(view, key);
+  if (key.empty()) return std::nullopt;
+  if (const std::optional<ViewCommand> command = commandForKey(viewCommands, key))
+    return runViewCommand(view, *command);
+  beep();
+  return std::nullopt;
 }
 
 }  // namespace
@@ -237,22 +206,18 @@ std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view val
   return rows;
 }
 
-void showRecordView() {
-  const ReadingPositionKept kept{tellPosition()};
-  if (recordStart <= 0) {
-    beep();
-    return;
-  }
-  seekPosition(recordStart);
-  if (atEnd()) {
-    beep();
-    return;
-  }
-  RecordView view;
-  view.marks.push_back(recordStart);
+std::optional<RecordView> openRecordView() {
+  if (recordStart <= 0) return std::nullopt;
+  // A record the file no longer holds (it shrank) has nothing to show.
+  FileReader reader;
+  seekPosition(reader, recordStart);
+  if (atEnd(reader)) return std::nullopt;
+  return RecordView{.marks = {recordStart}, .top = {}};
+}
+
+ViewEnd runRecordView(RecordView& view) {
   for (;;) {
     drawView(view);
-    if (actOnViewInput(view, pollInput()) == ViewKey::close) break;
+    if (const std::optional<ViewEnd> end = actOnViewInput(view, pollScreenInput())) return *end;
   }
-  showRecord();
 }

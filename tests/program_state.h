@@ -14,6 +14,7 @@
 #include "catalog/command_loop.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
+#include "catalog/record_starts.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/console/console.h"

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/console/terminal.h"
 #include "platform/deadline.h"
 #include "platform/text/cp437.h"
 
 namespace {
-
-// The clock of the speaker: one tick is 1/18.2 s.
-constexpr double ticksPerSecond = 18.2;
 
 Deadline toneEndsAt{};
 
@@ -91,10 +87,14 @@ void writeCodes(std::string_view text, const ControlCodes& controls) {
 // No code acts: every byte shows as its glyph.
 constexpr ControlCodes noControls{};
 
-// Waits, with the screen kept up, until the tone that is sounding has ended.
-void waitForTone() {
-  if (!terminalActive()) return;
-  if (const int left = millisecondsLeft(toneEndsAt); left > 0) pauseFor(left);
+// Sounds `sound` once the tone sounding has ended: through the speaker where one is set, else
+// kept for the tests.
+void sound(const Sound& sound) {
+  if (console.speaker == nullptr) {
+    console.sounds.push_back(sound);
+    return;
+  }
+  console.speaker(sound, std::max(millisecondsLeft(toneEndsAt), 0));
 }
 
 }  // namespace
@@ -141,22 +141,11 @@ void writeValue(std::string_view text) { writeCodes(text, valueControls); }
 
 void writeGlyphs(std::string_view text) { writeCodes(text, noControls); }
 
-void beep() {
-  waitForTone();
-  if (terminalActive())
-    soundBell();
-  else
-    console.sounds.push_back({0, 0.0});
-}
+void beep() { sound({0, 0.0}); }
 
 void playTone(int frequency, double ticks) {
-  waitForTone();
-  const int milliseconds = static_cast<int>(ticks * 1000.0 / ticksPerSecond + 0.5);
-  if (terminalActive())
-    soundTone(frequency, milliseconds);
-  else
-    console.sounds.push_back({frequency, ticks});
-  toneEndsAt = deadlineIn(milliseconds);
+  sound({frequency, ticks});
+  toneEndsAt = deadlineIn(toneMilliseconds(ticks));
 }
 
 std::string rowText(int row) {

@@ -29,12 +29,21 @@ struct Cell {
 
 enum class CursorShape : uint8_t { underline, halfBlock };
 
-// A sound that was made while no terminal was started, kept for the tests to read.
+// A sound of the speaker: the short console beep, or a tone.
 struct Sound {
   int frequency;  // 0 for the short console beep
   double ticks;   // length in clock ticks of 1/18.2 s; 0 for the beep
   bool operator==(const Sound&) const = default;
 };
+
+// A tone's length in milliseconds: one tick of the speaker's clock is 1/18.2 s.
+constexpr int toneMilliseconds(double ticks) {
+  return static_cast<int>(ticks * 1000.0 / 18.2 + 0.5);
+}
+
+// Where the console's sounds go: the terminal sets it when it starts, to wait the milliseconds
+// given (the rest of the tone sounding) with the screen kept up, then sound it.
+using Speaker = void (*)(const Sound& sound, int waitMilliseconds);
 
 struct Console {
   Cell cells[screenRows][screenColumns];
@@ -45,7 +54,8 @@ struct Console {
   bool cursorVisible = true;  // at program start the cursor shows
   CursorShape cursorShape = CursorShape::underline;
   std::deque<InputEvent> keys;  // keys and mouse events waiting, oldest first
-  std::vector<Sound> sounds;    // sounds made while no terminal is started
+  std::vector<Sound> sounds;    // sounds made while no speaker is set, for the tests to read
+  Speaker speaker = nullptr;    // set by the terminal while it is started
 };
 
 // The one console.

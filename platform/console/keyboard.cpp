@@ -21,6 +21,21 @@ InputEvent pollInput() {
   return input;
 }
 
+InputEvent pollScreenInput() {
+  InputEvent input = pollInput();
+  if (const auto* key = std::get_if<std::string>(&input); key != nullptr && key->size() == 1) {
+    if ((*key)[0] == ctrlLKey) {
+      redrawScreen();
+      return std::string();
+    }
+    if ((*key)[0] == ctrlZKey) {
+      suspendProgram();
+      return std::string();
+    }
+  }
+  return input;
+}
+
 std::string pollKey() {
   InputEvent input = pollInput();
   if (auto* key = std::get_if<std::string>(&input)) return std::move(*key);

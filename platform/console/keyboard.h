@@ -11,6 +11,9 @@
 // waiting it first sleeps until something happens: typing, a resize, a resume. Raises
 // InputClosed (platform/program_end.h) when nothing can come again.
 InputEvent pollInput();
+// pollInput for a screen: Ctrl+L draws the screen again and Ctrl+Z stops the program as a job,
+// on every screen alike, and both then give the empty key. (A field keeps their meaning there.)
+InputEvent pollScreenInput();
 // The oldest waiting key, as pollInput, but mouse events are taken and dropped: for where a click
 // means nothing (the line entry). A key is one character, or code 0 and a scan code.
 std::string pollKey();

@@ -14,6 +14,49 @@
 // no typed character, so the command loop beeps at it and the line entry refuses it.
 inline const std::string keyWithoutCode(2, '\0');
 
+// The PC scan codes that the screens and the line entry act on, by name.
+namespace scanCode {
+// clang-format off
+inline constexpr uint8_t ctrl2      = 3;
+inline constexpr uint8_t altQ       = 16,  altP      = 25,  altA      = 30,  altL = 38;
+inline constexpr uint8_t altZ       = 44,  altM      = 50;
+inline constexpr uint8_t f1         = 59;
+inline constexpr uint8_t home       = 71,  up        = 72,  pageUp    = 73;
+inline constexpr uint8_t left       = 75,  right     = 77;
+inline constexpr uint8_t end        = 79,  down      = 80,  pageDown  = 81;
+inline constexpr uint8_t insert     = 82,  del       = 83;
+inline constexpr uint8_t shiftF1    = 84,  altF10    = 113;  // Shift, Ctrl, Alt with F1 to F10
+inline constexpr uint8_t ctrlLeft   = 115, ctrlRight = 116, ctrlEnd   = 117;
+inline constexpr uint8_t ctrlPageDown = 118, ctrlHome = 119;
+inline constexpr uint8_t shiftF11   = 135, altF12    = 140;  // Shift, Ctrl, Alt with F11, F12
+// clang-format on
+}  // namespace scanCode
+
+// The keys of one character that act alike on every screen, by name.
+inline constexpr char ctrlCKey = '\x03';
+inline constexpr char backspaceKey = '\x08';
+inline constexpr char tabKey = '\t';
+inline constexpr char ctrlLKey = '\f';  // the screen drawn again
+inline constexpr char enterKey = '\r';
+inline constexpr char ctrlZKey = '\x1a';  // the program stopped as a job, on the screens
+inline constexpr char escapeKey = '\x1b';
+
+// A key as a value, for tables of commands: its character, or (with character 0) its scan code.
+struct KeyCode {
+  uint8_t character = 0;
+  uint8_t scanCode = 0;
+  bool operator==(const KeyCode&) const = default;
+};
+constexpr KeyCode characterKey(char character) { return {static_cast<uint8_t>(character), 0}; }
+constexpr KeyCode extendedKey(uint8_t scanCode) { return {0, scanCode}; }
+// The key that a key text stands for: one character whole, a longer key by the scan code in its
+// last character. The empty text, and a character that code page 437 lacks, give no key ({}).
+constexpr KeyCode keyCodeOf(std::string_view key) {
+  if (key.size() == 1) return characterKey(key[0]);
+  if (key.size() >= 2) return extendedKey(static_cast<uint8_t>(key.back()));
+  return {};
+}
+
 // The mouse events that do something: presses of buttons 1 to 3 and wheel steps. Releases,
 // moves and other buttons make no key at all.
 enum class MouseAction : uint8_t { press1 = 1, press2, press3, wheelUp, wheelDown };

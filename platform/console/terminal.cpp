@@ -165,6 +165,15 @@ std::string nextFrame() {
   return frame;
 }
 
+// The console's speaker while the terminal is started.
+void speak(const Sound& sound, int waitMilliseconds) {
+  if (waitMilliseconds > 0) pauseFor(waitMilliseconds);
+  if (sound.frequency == 0)
+    soundBell();
+  else
+    soundTone(sound.frequency, toneMilliseconds(sound.ticks));
+}
+
 }  // namespace
 
 bool terminalActive() { return terminalTaken(); }
@@ -184,6 +193,7 @@ bool startTerminal() {
     std::abort();
   });
   takeTerminal();
+  console.speaker = speak;
   enterModes();
   askCursorStyle();
   return true;

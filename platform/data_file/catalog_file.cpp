@@ -7,8 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/console/console.h"
-#include "platform/console/keyboard.h"
 #include "platform/system.h"
 
 namespace {
@@ -44,20 +42,34 @@ int16_t openErrorFor(int error) {
 // The system's error number of the read that failed last.
 int lastReadError = 0;
 
+// The read fault planned for tests, if this read reaches it: spent, and true.
+bool takePlannedFault(int64_t offset, std::size_t count) {
+  PlannedReadFault& fault = plannedReadFault;
+  if (fault.offset < offset || fault.offset >= offset + static_cast<int64_t>(count)) return false;
+  fault.offset = -1;
+  return true;
+}
+
 // One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
-// 0 at the end of the file. While stop keys are watched it looks for one first.
+// 0 at the end of the file. The between-reads check, if set, comes first.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
-  if (catalogFile.watchKeys) checkStopKey();
+  if (catalogFile.betweenReads != nullptr) catalogFile.betweenReads();
   std::size_t got = 0;
-  if (const int error = readFileAt(catalogFile.handle, offset, destination, count, got);
-      error != 0) {
+  int error = 0;
+  if (takePlannedFault(offset, count))
+    error = plannedReadFault.noBytes ? 0 : EIO;
+  else
+    error = readFileAt(catalogFile.handle, offset, destination, count, got);
+  if (error != 0) {
     lastReadError = error;
     raise(errors::deviceIoError);
   }
   return got;
 }
 
-bool byteAvailable() { return catalogFile.bufferIndex < catalogFile.bufferFill || fillBuffer(); }
+bool byteAvailable(FileReader& reader) {
+  return reader.bufferIndex < reader.bufferFill || fillBuffer(reader);
+}
 
 }  // namespace
 
@@ -82,20 +94,19 @@ void openForReading(const char* name) {
   }
   catalogFile.handle = handle;
   catalogFile.size = size;
-  catalogFile.buffer.assign(blockSize, 0);
-  catalogFile.bufferOffset = 0;
-  catalogFile.bufferIndex = 0;
-  catalogFile.stopped = false;
+  FileReader& reading = catalogFile.reading;
+  reading = FileReader{};
+  reading.buffer.assign(blockSize, 0);
   // The bytes that decide the line end are the buffer's first fill, as a short read after a seek.
   try {
-    catalogFile.bufferFill = readBytesAt(0, catalogFile.buffer.data(), lineEndSample);
+    reading.bufferFill = readBytesAt(0, reading.buffer.data(), lineEndSample);
   } catch (const RunError&) {
     // A file whose first bytes cannot be read did not open either.
     closeFile();
     refuseOpening(errors::deviceIoError, std::strerror(lastReadError));
   }
-  catalogFile.smallRead = false;
-  const std::string_view sample(catalogFile.buffer.data(), catalogFile.bufferFill);
+  reading.smallRead = false;
+  const std::string_view sample(reading.buffer.data(), reading.bufferFill);
   catalogFile.lineFeedEnds =
       sample.find('\n') != std::string_view::npos && sample.find('\r') == std::string_view::npos;
 }
@@ -112,30 +123,32 @@ void holdToOpeningSize() {
   requireOpen();
   catalogFile.heldToSize = true;
   // The first bytes were read after the size was taken: a file that grew between has more.
-  const int64_t held = catalogFile.size - catalogFile.bufferOffset;
-  if (held < static_cast<int64_t>(catalogFile.bufferFill))
-    catalogFile.bufferFill = static_cast<std::size_t>(std::max<int64_t>(held, 0));
+  FileReader& reading = catalogFile.reading;
+  const int64_t held = catalogFile.size - reading.bufferOffset;
+  if (held < static_cast<int64_t>(reading.bufferFill))
+    reading.bufferFill = static_cast<std::size_t>(std::max<int64_t>(held, 0));
 }
 
-bool fillBuffer() {
+bool fillBuffer(FileReader& reader) {
   requireOpen();
-  if (catalogFile.bufferIndex < catalogFile.bufferFill) return true;
-  catalogFile.bufferOffset += static_cast<int64_t>(catalogFile.bufferFill);
-  catalogFile.bufferFill = 0;
-  catalogFile.bufferIndex = 0;
-  std::size_t wanted = catalogFile.smallRead ? firstBlockSize : blockSize;
-  catalogFile.smallRead = false;
+  if (reader.bufferIndex < reader.bufferFill) return true;
+  reader.bufferOffset += static_cast<int64_t>(reader.bufferFill);
+  reader.bufferFill = 0;
+  reader.bufferIndex = 0;
+  std::size_t wanted = reader.smallRead ? firstBlockSize : blockSize;
+  reader.smallRead = false;
+  // A reader of its own takes its buffer as it first reads, at the size it reads.
+  if (reader.buffer.size() < wanted) reader.buffer.resize(wanted);
   if (catalogFile.heldToSize) {
-    const int64_t left = catalogFile.size - catalogFile.bufferOffset;
+    const int64_t left = catalogFile.size - reader.bufferOffset;
     if (left <= 0) return false;
     wanted = static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(wanted)));
-    catalogFile.bufferFill =
-        readBytesAt(catalogFile.bufferOffset, catalogFile.buffer.data(), wanted);
-    if (catalogFile.bufferFill < wanted) raise(errors::fileChanged);
+    reader.bufferFill = readBytesAt(reader.bufferOffset, reader.buffer.data(), wanted);
+    if (reader.bufferFill < wanted) raise(errors::fileChanged);
     return true;
   }
-  catalogFile.bufferFill = readOnceAt(catalogFile.bufferOffset, catalogFile.buffer.data(), wanted);
-  return catalogFile.bufferFill > 0;
+  reader.bufferFill = readOnceAt(reader.bufferOffset, reader.buffer.data(), wanted);
+  return reader.bufferFill > 0;
 }
 
 std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
@@ -150,12 +163,12 @@ std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
   return done;
 }
 
-bool findEnd() {
+bool findEnd(FileReader& reader) {
   requireOpen();
-  if (catalogFile.stopped) return true;
-  if (!byteAvailable()) return true;
-  if (catalogFile.buffer[catalogFile.bufferIndex] == endOfData) {
-    catalogFile.stopped = true;
+  if (reader.stopped) return true;
+  if (!byteAvailable(reader)) return true;
+  if (reader.buffer[reader.bufferIndex] == endOfData) {
+    reader.stopped = true;
     return true;
   }
   return false;
@@ -163,48 +176,46 @@ bool findEnd() {
 
 namespace {
 
-// Splits the line at the reading position into `line`, filling the buffer as the line goes on.
-// Leaves the reading position behind the line.
-std::string_view splitLineAhead(std::string& line) {
-  if (atEnd()) raise(errors::readPastEnd);
+// Splits the line at `reader` into `line`, filling the buffer as the line goes on. Leaves the
+// reader behind the line. The end of the readable data ends the last line. A line over textLimit
+// is read to its end, so the reader is behind it, and keeps its first textLimit bytes.
+std::string_view splitLineAhead(FileReader& reader, std::string& line) {
+  if (atEnd(reader)) raise(errors::readPastEnd);
   line.clear();
   LineSplitter split{catalogFile.lineFeedEnds, true};
   for (;;) {
-    if (!byteAvailable()) {
+    if (!byteAvailable(reader)) {
       finishLine(split, line);
       break;
     }
-    const Split part = splitLine(split, catalogFile.buffer.data() + catalogFile.bufferIndex,
-                                 catalogFile.bufferFill - catalogFile.bufferIndex, line);
-    catalogFile.bufferIndex += part.used;
-    if (part.end == SplitEnd::endOfData) catalogFile.stopped = true;
+    const Split part = splitLine(split, reader.buffer.data() + reader.bufferIndex,
+                                 reader.bufferFill - reader.bufferIndex, line);
+    reader.bufferIndex += part.used;
+    if (part.end == SplitEnd::endOfData) reader.stopped = true;
     if (part.end != SplitEnd::more) break;
   }
-  catalogFile.lineCut = split.cut;
+  reader.lineCut = split.cut;
   return line;
 }
 
 }  // namespace
 
-// The end of the readable data ends the last line. A line over textLimit is read to its end, so
-// the reading position is behind it, and keeps its first textLimit bytes.
-void readLineInto(std::string& line) { splitLineAhead(line); }
-
-std::string_view readLineLent(std::string& line) {
+std::string_view readLineLent(FileReader& reader, std::string& line) {
   // A line that stands plainly in the buffer is taken at once: its first byte is no 0x1A.
-  if (catalogFile.handle.isOpen() && !catalogFile.stopped &&
-      catalogFile.bufferIndex < catalogFile.bufferFill) {
-    const LentLine lent = lendLine(LineSplitter{catalogFile.lineFeedEnds, true},
-                                   catalogFile.buffer.data() + catalogFile.bufferIndex,
-                                   catalogFile.bufferFill - catalogFile.bufferIndex);
+  if (catalogFile.handle.isOpen() && !reader.stopped && reader.bufferIndex < reader.bufferFill) {
+    const LentLine lent =
+        lendLine(LineSplitter{catalogFile.lineFeedEnds, true},
+                 reader.buffer.data() + reader.bufferIndex, reader.bufferFill - reader.bufferIndex);
     if (lent.text != nullptr) {
-      catalogFile.bufferIndex += lent.used;
-      catalogFile.lineCut = false;
+      reader.bufferIndex += lent.used;
+      reader.lineCut = false;
       return {lent.text, lent.size};
     }
   }
-  return splitLineAhead(line);
+  return splitLineAhead(reader, line);
 }
+
+void readLineInto(std::string& line) { splitLineAhead(catalogFile.reading, line); }
 
 std::string readLine() {
   std::string line;
@@ -212,19 +223,19 @@ std::string readLine() {
   return line;
 }
 
-int64_t tellPosition() {
+int64_t tellPosition(const FileReader& reader) {
   requireOpen();
-  return catalogFile.bufferOffset + static_cast<int64_t>(catalogFile.bufferIndex) + 1;
+  return reader.bufferOffset + static_cast<int64_t>(reader.bufferIndex) + 1;
 }
 
-void seekPosition(int64_t position) {
+void seekPosition(FileReader& reader, int64_t position) {
   requireOpen();
   if (position <= 0) raise(errors::badPosition);
-  catalogFile.bufferOffset = position - 1;
-  catalogFile.bufferFill = 0;
-  catalogFile.bufferIndex = 0;
-  catalogFile.stopped = false;
-  catalogFile.smallRead = true;
+  reader.bufferOffset = position - 1;
+  reader.bufferFill = 0;
+  reader.bufferIndex = 0;
+  reader.stopped = false;
+  reader.smallRead = true;
 }
 
 bool fileIsOpen() { return catalogFile.handle.isOpen(); }

@@ -8,26 +8,43 @@
 #include "platform/run_error.h"
 #include "platform/system_handle.h"
 
-// The catalog data file, read only, through one buffered reading position.
-// Positions are 1-based: position 1 is the first byte, and a position names the next byte to read.
-// Every failure is raised as a RunError.
+// The catalog data file, read only. Positions are 1-based: position 1 is the first byte, and a
+// position names the next byte to read. Every failure is raised as a RunError.
+//
+// The file is read through reading positions, each with its own read-ahead: the one that browsing
+// shares (catalogFile.reading, which the operations without a reader move), and any other that
+// work reading elsewhere holds, so that reading there moves no other.
 
-struct CatalogFile {
-  SystemHandle handle;                          // the open file; closed while none is open
-  int16_t openError = errors::pathAccessError;  // raised by every access while no file is open
-  std::string openFailure;      // why the last opening failed, in the system's words
-  int64_t size = 0;             // taken when the file is opened
+struct FileReader {
   std::vector<char> buffer;     // read-ahead; holds file bytes from bufferOffset on
   int64_t bufferOffset = 0;     // 0-based file offset of buffer[0]
   std::size_t bufferFill = 0;   // bytes of buffer that hold file data
   std::size_t bufferIndex = 0;  // next byte to deliver is buffer[bufferIndex]
   bool stopped = false;         // a 0x1A was met: at the end until the next seek
   bool smallRead = true;        // the first read after a seek is short: moves read little
-  bool lineFeedEnds = false;    // LF ends a line, not CR: decided once at the opening
-  bool heldToSize = false;      // reading ends at `size`, and a file found shorter is a change
   bool lineCut = false;         // the line delivered last was longer than textLimit and cut
-  bool watchKeys = false;       // every read first looks for a stop key (checkStopKey, console.h)
 };
+
+struct CatalogFile {
+  SystemHandle handle;                          // the open file; closed while none is open
+  int16_t openError = errors::pathAccessError;  // raised by every access while no file is open
+  std::string openFailure;    // why the last opening failed, in the system's words
+  int64_t size = 0;           // taken when the file is opened
+  bool lineFeedEnds = false;  // LF ends a line, not CR: decided once at the opening
+  bool heldToSize = false;    // reading ends at `size`, and a file found shorter is a change
+  FileReader reading;         // the reading position browsing shares
+  // Called before every read of the file while set: work that must be stoppable looks at the
+  // keyboard there, and raises what stops it.
+  void (*betweenReads)() = nullptr;
+};
+
+// For tests: the next read that reaches 0-based offset `offset` fails as the system's read would
+// (an I/O error), or with `noBytes` comes back with nothing; then the plan is spent.
+struct PlannedReadFault {
+  int64_t offset = -1;  // -1: none planned
+  bool noBytes = false;
+};
+inline PlannedReadFault plannedReadFault;
 
 // How many bytes at the file's start decide its line end: an LF among them and no CR makes LF
 // the line end.
@@ -50,39 +67,46 @@ int64_t fileSize();
 // file grows, and a read that comes back short before that raises errors::fileChanged.
 void holdToOpeningSize();
 // atEnd where the buffer does not tell at once: fills it, and notes a 0x1A.
-bool findEnd();
-// True when no byte can be read any more: past the last byte, or in front of a 0x1A. Inline, as
-// every line of every reader asks it.
-inline bool atEnd() {
-  const CatalogFile& file = catalogFile;
-  if (file.handle.isOpen() && !file.stopped && file.bufferIndex < file.bufferFill &&
-      file.buffer[file.bufferIndex] != endOfData)
+bool findEnd(FileReader& reader);
+// True when no byte can be read any more at `reader`: past the last byte, or in front of a 0x1A.
+// Inline, as every line of every reader asks it.
+inline bool atEnd(FileReader& reader) {
+  if (catalogFile.handle.isOpen() && !reader.stopped && reader.bufferIndex < reader.bufferFill &&
+      reader.buffer[reader.bufferIndex] != endOfData)
     return false;
-  return findEnd();
+  return findEnd(reader);
 }
-// The next line, split by the rules of line_splitter.h in the file's line-end mode, 0x1A ending
-// the data. A line longer than textLimit is read to its end and delivered cut to textLimit
-// bytes, with lineCut set. Raises 62 when called at the end.
-std::string readLine();
-// readLine into `line`, whose storage is used again: the same line, the same failures.
+// The next line at `reader`, split by the rules of line_splitter.h in the file's line-end mode,
+// 0x1A ending the data: lent from the buffer when it stands there plainly with its line end (valid
+// until the next read or seek), otherwise read into `line`, whose storage is used again. A line
+// longer than textLimit is read to its end and delivered cut to textLimit bytes, with lineCut
+// set. Raises 62 when called at the end.
+std::string_view readLineLent(FileReader& reader, std::string& line);
+// The 1-based number of the next byte `reader` delivers.
+int64_t tellPosition(const FileReader& reader);
+// Makes byte `position` the next `reader` reads and leaves the end state. Raises 63 for 0 or less.
+void seekPosition(FileReader& reader, int64_t position);
+// Makes at least one byte available at buffer[bufferIndex] of `reader` unless the file has no
+// more; false at the physical end of the file (0x1A is not looked at).
+bool fillBuffer(FileReader& reader);
+
+// The same at the reading position browsing shares.
+inline bool atEnd() { return atEnd(catalogFile.reading); }
+inline std::string_view readLineLent(std::string& line) {
+  return readLineLent(catalogFile.reading, line);
+}
+// readLineLent into `line`, whose storage is used again.
 void readLineInto(std::string& line);
-// The next line as readLine gives it, with its failures: lent from the buffer when it stands
-// there plainly with its line end (valid until the next read or seek), otherwise read into
-// `line`, whose storage is used again.
-std::string_view readLineLent(std::string& line);
-// The 1-based number of the next byte readLine delivers.
-int64_t tellPosition();
-// Makes byte `position` the next to read and leaves the end state. Raises 63 for 0 or less.
-void seekPosition(int64_t position);
+// The next line, as a text of its own.
+std::string readLine();
+inline int64_t tellPosition() { return tellPosition(catalogFile.reading); }
+inline void seekPosition(int64_t position) { seekPosition(catalogFile.reading, position); }
+
 // True while the file is open.
 bool fileIsOpen();
 // Closes the file.
 void closeFile();
 
-// Low-level access for fast scans, which work on the buffer directly.
-// Makes at least one byte available at buffer[bufferIndex] unless the file has no more; returns
-// false at the physical end of the file (0x1A is not looked at).
-bool fillBuffer();
-// Copies up to `count` bytes from 0-based file offset `offset` into `destination`, leaving the
-// reading position and its buffer alone; returns how many came (fewer only at the file's end).
+// Copies up to `count` bytes from 0-based file offset `offset` into `destination`, moving no
+// reading position; returns how many came (fewer only at the file's end).
 std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count);

@@ -112,9 +112,10 @@ class ChangingFileTest(unittest.TestCase):
                 if change == "cut to nothing":
                     # Next may still show the record after IMAGE-002 from what the reader holds.
                     del outcomes["Next"]
-                    # First failed in the first record, which is then current: Previous beeps.
+                    # An action whose read fails leaves the record shown current, so Previous
+                    # reads too, and fails.
                     self.assertEqual(outcomes, {"First": ["error"], "Last": ["error"],
-                                                "Previous": [],
+                                                "Previous": ["error"],
                                                 "Find": ["not found", "error"]})
                 if change == "rewritten as one long line":  # cut, it is a record like any other
                     self.assertEqual(outcomes["First"], [])

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -304,7 +305,9 @@ TEST_F(RecordViewTest, AReadThatFailsGivesTheDataFileMessageAndThenTheForm) {
   ::close(directoryDescriptor);
   queueKeys({"x"});  // for the message
   try {
-    showRecordView();
+    std::optional<RecordView> view = openRecordView();
+    ASSERT_TRUE(view);
+    runRecordView(*view);
     ADD_FAILURE() << "the read did not fail";
   } catch (const RunError& error) {
     EXPECT_EQ(error.source, ErrorSource::dataFile);

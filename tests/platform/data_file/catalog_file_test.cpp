@@ -142,9 +142,9 @@ TEST_F(CatalogFileTest, LineFeedEndsCountPositionsAndLimitTheLineAsCarriageRetur
   seekPosition(static_cast<int64_t>(lineFeedSample.size()) + 1);
   EXPECT_EQ(readLine(), longest) << "the CR that goes with the LF is not text";
   EXPECT_EQ(tellPosition(), static_cast<int64_t>(lineFeedSample.size() + textLimit + 3));
-  EXPECT_FALSE(catalogFile.lineCut);
+  EXPECT_FALSE(catalogFile.reading.lineCut);
   EXPECT_EQ(readLine(), longest) << "a CR that is text counts: the line is cut before it";
-  EXPECT_TRUE(catalogFile.lineCut);
+  EXPECT_TRUE(catalogFile.reading.lineCut);
   EXPECT_EQ(readLine(), "last");
 }
 
@@ -273,14 +273,14 @@ TEST_F(CatalogFileTest, ALineOverTheTextLimitIsCutAndReadPast) {
   open(longest + "\r\n" + longest + "y\r\n" + longest + std::string(100000, '\0') +
        "yz\r\nnext\r\n");
   EXPECT_EQ(readLine(), longest);
-  EXPECT_FALSE(catalogFile.lineCut);
+  EXPECT_FALSE(catalogFile.reading.lineCut);
   for (const char* name : {"one byte over", "NULs between, which do not count"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(readLine(), longest);
-    EXPECT_TRUE(catalogFile.lineCut);
+    EXPECT_TRUE(catalogFile.reading.lineCut);
   }
   EXPECT_EQ(readLine(), "next") << "the cut line is behind the reading position";
-  EXPECT_FALSE(catalogFile.lineCut);
+  EXPECT_FALSE(catalogFile.reading.lineCut);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ std::vector<LineRead> readerLines(std::mt19937& random) {
     } else {
       text = readLineLent(line);
     }
-    lines.push_back({std::string(text), catalogFile.lineCut, tellPosition()});
+    lines.push_back({std::string(text), catalogFile.reading.lineCut, tellPosition()});
   }
   return lines;
 }
