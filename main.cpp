@@ -10,6 +10,7 @@
 #include "catalog/export.h"
 #include "catalog/export_formats.h"
 #include "catalog/program.h"
+#include "catalog/records.h"
 #include "platform/console/terminal.h"
 #include "platform/data_file/catalog_location.h"
 #include "platform/printer/printer.h"

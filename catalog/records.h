@@ -21,6 +21,13 @@ struct CatalogRecord {
 inline constexpr int64_t fieldLines =
     3 + std::tuple_size_v<decltype(CatalogRecord::descriptionLines)>;
 
+// The catalog file that start-up opens, as messages name it: VELMAR.DAT in the current directory
+// unless the command line names another. The benchmarks name a catalog of their own.
+inline std::string catalogPath = "VELMAR.DAT";
+// True when the command line named the catalog (a file or a directory); the framed missing-file
+// message is only for VELMAR.DAT looked for in the current directory.
+inline bool catalogNamed = false;
+
 // The browsing values, program-wide from start-up to quit; only the moves, the search and the
 // list's opening of a record change them.
 

@@ -70,7 +70,7 @@ void setRestoreSequence(std::string_view bytes);
 // Takes the terminal after openTerminal: raw input (every key its own bytes, Ctrl+C, Ctrl+Z and
 // the like included), a wait that a resize or a continue ends, and the program ended or stopped
 // from outside putting the terminal back first. terminalTaken() is true from then on.
-void takeTerminal();
+void takeTerminal(bool mouseReports);
 bool terminalTaken();
 // Puts the terminal back, the restore sequence written by `deadline` (clockMilliseconds) at the
 // latest, if it is taken; terminalTaken() is false after it.

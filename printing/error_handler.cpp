@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "catalog/program.h"
+#include "catalog/records.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/data_file/catalog_file.h"

@@ -192,7 +192,7 @@ bool startTerminal() {
     restoreTerminal();
     std::abort();
   });
-  takeTerminal();
+  takeTerminal(mouseReporting);
   console.speaker = speak;
   enterModes();
   askCursorStyle();

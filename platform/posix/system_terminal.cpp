@@ -185,7 +185,8 @@ void setRestoreSequence(std::string_view bytes) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void takeTerminal() {
+// The mouse is asked for by the terminal's own sequences, which the portable half sends.
+void takeTerminal(bool /*mouseReports*/) {
   makeWakePipe();
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
     installHandler(signalNumber, onEndingSignal);

@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "platform/console/input_records.h"
-#include "platform/console/terminal.h"
 #include "platform/program_end.h"
 #include "platform/system.h"
 #include "platform/windows/system_text.h"
@@ -48,6 +47,8 @@ std::size_t restoreLength = 0;
 std::vector<InputEvent> pendingEvents;
 // The mouse buttons held after the last mouse record; the window's top left cell in the buffer.
 uint32_t heldButtons = 0;
+// The mouse's records are decoded; false leaves the mouse to the console (its selection).
+bool reportMouse = true;
 COORD windowOrigin{0, 0};
 
 void writeAll(HANDLE handle, const char* bytes, std::size_t length) {
@@ -129,7 +130,7 @@ bool readRecords() {
         decodeKeyRecord({key.bKeyDown != 0, key.wRepeatCount, key.wVirtualKeyCode,
                          static_cast<char16_t>(key.uChar.UnicodeChar), key.dwControlKeyState},
                         pendingEvents);
-      } else if (record.EventType == MOUSE_EVENT && mouseReporting) {
+      } else if (record.EventType == MOUSE_EVENT && reportMouse) {
         const MOUSE_EVENT_RECORD& mouse = record.Event.MouseEvent;
         decodeMouseRecord({mouse.dwMousePosition.X, mouse.dwMousePosition.Y, mouse.dwButtonState,
                            mouse.dwEventFlags},
@@ -231,12 +232,13 @@ void setRestoreSequence(std::string_view bytes) {
   std::memcpy(restoreSequence, bytes.data(), restoreLength);
 }
 
-void takeTerminal() {
+void takeTerminal(bool mouseReports) {
+  reportMouse = mouseReports;
   ::SetConsoleCtrlHandler(onControl, TRUE);
   // Every key its own record, Ctrl+C included (no processed input), size changes reported; the
   // mouse's records in place of Quick Edit's selection, unless the mouse is left to the console.
   DWORD inputMode = ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS;
-  if (mouseReporting)
+  if (reportMouse)
     inputMode |= ENABLE_MOUSE_INPUT;
   else
     inputMode |= originalInputMode & ENABLE_QUICK_EDIT_MODE;
