@@ -72,6 +72,8 @@ void viewSequence() {
   throw ProgramEnd{0};
 }
 
+}  // namespace
+
 void runFormCommand(FormCommand command) {
   switch (command) {
     case FormCommand::next: showNextRecord(); break;
@@ -86,6 +88,8 @@ void runFormCommand(FormCommand command) {
     case FormCommand::last: showLastRecord(); break;
   }
 }
+
+namespace {
 
 // A key that names no command beeps.
 void actOnFormKey(const std::string& key) {

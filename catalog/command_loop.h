@@ -1,4 +1,5 @@
 #pragma once
+#include "screens/catalog_form.h"
 
 // Start-up: opens catalogPath, prepares the screen, draws the form and shows the first record.
 void startUp();
@@ -13,3 +14,6 @@ void showNextRecord();
 void showFirstRecord();
 void showPreviousRecord();
 void showLastRecord();
+
+// Runs one of the form's commands, as its key or a click on it does.
+void runFormCommand(FormCommand command);

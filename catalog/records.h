@@ -15,6 +15,7 @@ struct CatalogRecord {
   std::string libraryName;
   std::string title;
   std::array<std::string, 8> descriptionLines;
+  bool operator==(const CatalogRecord&) const = default;
 };
 // The lines of a record that are its fields: image name, library name, title and the eight
 // description lines; the lines after them are shown only in the view and exported apart.

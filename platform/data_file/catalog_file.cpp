@@ -67,6 +67,10 @@ std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
   return got;
 }
 
+// Makes at least one byte available at buffer[bufferIndex] of `reader` unless the file has no
+// more; false at the physical end of the file (0x1A is not looked at).
+bool fillBuffer(FileReader& reader);
+
 bool byteAvailable(FileReader& reader) {
   return reader.bufferIndex < reader.bufferFill || fillBuffer(reader);
 }
@@ -129,6 +133,8 @@ void holdToOpeningSize() {
     reading.bufferFill = static_cast<std::size_t>(std::max<int64_t>(held, 0));
 }
 
+namespace {
+
 bool fillBuffer(FileReader& reader) {
   requireOpen();
   if (reader.bufferIndex < reader.bufferFill) return true;
@@ -150,6 +156,8 @@ bool fillBuffer(FileReader& reader) {
   reader.bufferFill = readOnceAt(reader.bufferOffset, reader.buffer.data(), wanted);
   return reader.bufferFill > 0;
 }
+
+}  // namespace
 
 std::size_t readBytesAt(int64_t offset, char* destination, std::size_t count) {
   requireOpen();
@@ -215,11 +223,9 @@ std::string_view readLineLent(FileReader& reader, std::string& line) {
   return splitLineAhead(reader, line);
 }
 
-void readLineInto(std::string& line) { splitLineAhead(catalogFile.reading, line); }
-
 std::string readLine() {
   std::string line;
-  readLineInto(line);
+  splitLineAhead(catalogFile.reading, line);
   return line;
 }
 

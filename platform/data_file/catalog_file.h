@@ -86,17 +86,12 @@ std::string_view readLineLent(FileReader& reader, std::string& line);
 int64_t tellPosition(const FileReader& reader);
 // Makes byte `position` the next `reader` reads and leaves the end state. Raises 63 for 0 or less.
 void seekPosition(FileReader& reader, int64_t position);
-// Makes at least one byte available at buffer[bufferIndex] of `reader` unless the file has no
-// more; false at the physical end of the file (0x1A is not looked at).
-bool fillBuffer(FileReader& reader);
 
 // The same at the reading position browsing shares.
 inline bool atEnd() { return atEnd(catalogFile.reading); }
 inline std::string_view readLineLent(std::string& line) {
   return readLineLent(catalogFile.reading, line);
 }
-// readLineLent into `line`, whose storage is used again.
-void readLineInto(std::string& line);
 // The next line, as a text of its own.
 std::string readLine();
 inline int64_t tellPosition() { return tellPosition(catalogFile.reading); }

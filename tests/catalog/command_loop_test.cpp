@@ -12,7 +12,9 @@
 
 #include "catalog/program.h"
 #include "platform/console/keys.h"
+#include "platform/data_file/catalog_file.h"
 #include "platform/program_end.h"
+#include "printing/error_handler.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -124,6 +126,123 @@ TEST_F(ProgramTest, ALeftPressOnAMenuCommandActsAsItsLetter) {
     EXPECT_EQ(run(threeRecords, {key}), keysRanOut);
     EXPECT_EQ(shownImageName(), "IMG0001   ");
     EXPECT_TRUE(console.sounds.empty());
+  }
+}
+
+// Everything a run leaves that a user could tell apart.
+struct RunOutcome {
+  int status;
+  std::vector<Cell> screen;
+  std::vector<Sound> sounds;
+  std::string imageName;
+  bool operator==(const RunOutcome&) const = default;
+};
+
+// The form's command table: each command on the menu line does the same for a click on any of
+// its columns as for its letter, typed in either case; the menu line drawn from the table is the
+// form's own text.
+TEST_F(ProgramTest, EachMenuCommandActsAlikeForItsLetterAndAClickOnIt) {
+  const auto outcome = [&](const std::vector<InputEvent>& keys) {
+    const int status = run(threeRecords, keys);
+    return RunOutcome{status,
+                      {&console.cells[0][0], &console.cells[0][0] + 25 * 80},
+                      console.sounds,
+                      currentRecord.imageName};
+  };
+  int shown = 0;
+  for (std::size_t i = 0; i < formCommands.size(); ++i) {
+    const ScreenCommand<FormCommand>& command = formCommands[i];
+    if (!command.shown()) continue;
+    ++shown;
+    SCOPED_TRACE(command.after);
+    const CommandColumns columns = commandColumns(formCommands, i);
+    // After the command, a Right and another Right, which act unless the command waits for keys.
+    const std::vector<InputEvent> then = {scanKey(77), std::string("N")};
+    const auto withThen = [&](InputEvent first) {
+      std::vector<InputEvent> keys{std::move(first)};
+      keys.insert(keys.end(), then.begin(), then.end());
+      return keys;
+    };
+    const RunOutcome typed = outcome(withThen(std::string(1, command.letter)));
+    EXPECT_TRUE(outcome(withThen(std::string(1, static_cast<char>(command.letter | 0x20)))) ==
+                typed);
+    for (const int column : {columns.first, columns.last})
+      EXPECT_TRUE(outcome(withThen(MouseEvent{MouseAction::press1, 25, column})) == typed)
+          << "a click in column " << column;
+  }
+  EXPECT_EQ(shown, 5);
+  resetConsole();
+  drawMenuLine();
+  EXPECT_EQ(rowText(25),
+            "      Find Record...     Find Next Record     Print     About...     Quit" +
+                std::string(7, ' '));
+}
+
+// An action whose read fails reports it, and leaves the record shown, the browsing values and the
+// reading position as they were before it; the same action again lands where it would have.
+TEST_F(ProgramTest, AnActionWhoseReadFailsLeavesEverythingAsBeforeIt) {
+  std::string bytes;
+  std::vector<int64_t> starts;
+  for (int i = 1; i <= 20; ++i) {
+    starts.push_back(static_cast<int64_t>(bytes.size()));
+    const std::string name = (i < 10 ? "REC0" : "REC") + std::to_string(i);
+    const std::string filler(60, static_cast<char>('a' + i));
+    bytes += catalogOf({{name, "lib", i == 12 ? "ZEBRAFINCH" : "title", filler, filler, filler}});
+  }
+  const auto typed = [](std::string_view text) {
+    std::vector<std::string> keys;
+    for (const char c : text) keys.emplace_back(1, c);
+    return keys;
+  };
+  struct Case {
+    const char* name;
+    std::vector<FormCommand> setUp;
+    std::size_t faultIn;  // the record whose first line the failing read reaches
+    FormCommand act;
+    std::vector<std::string> keys;  // typed for the action; the Find prompt takes them before
+                                    // it reads, the view after
+    std::string lands;              // where the action lands when it reads
+  };
+  const Case cases[] = {
+      {"Next", {FormCommand::first}, 1, FormCommand::next, {}, "REC02"},
+      {"Previous", {FormCommand::last}, 18, FormCommand::previous, {}, "REC19"},
+      {"Last", {FormCommand::first}, 19, FormCommand::last, {}, "REC20"},
+      {"First", {FormCommand::last}, 0, FormCommand::first, {}, "REC01"},
+      {"Find", {FormCommand::first}, 5, FormCommand::find, typed("zebrafinch\r"), "REC12"},
+      {"Find Next", {FormCommand::first}, 5, FormCommand::findNext, {}, "REC12"},
+      {"View", {FormCommand::first, FormCommand::next}, 1, FormCommand::view, {"\x1b"}, "REC02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    resetProgramState();
+    directory.write("VELMAR.DAT", bytes);
+    startUp();
+    for (const FormCommand command : c.setUp) runFormCommand(command);
+    searchText = "ZEBRAFINCH";
+    const std::vector<Cell> shown = textAreaCells();
+    const CatalogRecord record = currentRecord;
+    const int64_t start = recordStart, position = recordPosition, reading = tellPosition();
+    plannedReadFault = {starts[c.faultIn] + 2, false};
+    if (c.act != FormCommand::view) queueKeys(c.keys);
+    queueKeys(std::vector<std::string>{"x"});  // for the message
+    try {
+      runFormCommand(c.act);
+      ADD_FAILURE() << "the read did not fail";
+    } catch (const RunError& error) {
+      onRunTimeError(error);
+    }
+    EXPECT_EQ(plannedReadFault.offset, -1) << "the planned read came";
+    EXPECT_EQ(console.sounds, errorTones);
+    EXPECT_TRUE(console.keys.empty());
+    EXPECT_TRUE(textAreaCells() == shown);
+    EXPECT_TRUE(currentRecord == record);
+    EXPECT_EQ(recordStart, start);
+    EXPECT_EQ(recordPosition, position);
+    EXPECT_EQ(tellPosition(), reading);
+    queueKeys(c.keys);
+    runFormCommand(c.act);
+    EXPECT_EQ(currentRecord.imageName, c.lands);
+    EXPECT_EQ(console.sounds, errorTones) << "no other failure, no beep";
   }
 }
 

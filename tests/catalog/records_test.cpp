@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "catalog/record_starts.h"
+#include "platform/console/keyboard.h"
+#include "tests/catalog_model.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -179,6 +183,201 @@ TEST_F(RecordsTest, AnEmptyFileFailsWithReadPastTheEnd) {
     }
     closeFile();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading a record at a position
+
+// Every program-wide value a reading could touch, and the shared reading position.
+struct ProgramWide {
+  CatalogRecord record = currentRecord;
+  bool hasMoreLines = recordHasMoreLines;
+  int64_t position = recordPosition, start = recordStart, length = fileLength, target = seekTarget;
+  int64_t readingAt = tellPosition();
+  bool operator==(const ProgramWide&) const = default;
+};
+
+// What the shared reading position has read ahead.
+struct SharedReadAhead {
+  int64_t bufferOffset = catalogFile.reading.bufferOffset;
+  std::size_t bufferFill = catalogFile.reading.bufferFill;
+  std::size_t bufferIndex = catalogFile.reading.bufferIndex;
+  bool stopped = catalogFile.reading.stopped;
+  bool operator==(const SharedReadAhead&) const = default;
+};
+
+// Values no reading would set, so that a change to any of them shows.
+void setSentinels(std::mt19937& random, int64_t size) {
+  currentRecord.imageName = "SENTINEL";
+  currentRecord.descriptionLines[7] = "LAST";
+  recordHasMoreLines = true;
+  recordPosition = 12345;
+  recordStart = 6789;
+  fileLength = -3;
+  seekTarget = -200;
+  // The shared position somewhere, with bytes read ahead.
+  seekPosition(1 + static_cast<int64_t>(random() % static_cast<uint64_t>(size + 1)));
+  if (!atEnd()) readLine();
+}
+
+// Random catalogs of the model, now and then with a line far over the text limit.
+std::string randomCatalogForReading(std::mt19937& random) {
+  std::string bytes = randomCatalog(random);
+  if (random() % 6 == 0) {
+    const std::size_t at = bytes.empty() ? 0 : random() % bytes.size();
+    bytes.insert(at, std::string(textLimit + 1 + random() % 5000, 'w'));
+  }
+  return bytes;
+}
+
+TEST_F(RecordsTest, ReadingAtAPositionGivesTheModelsRecordsAndMovesNothing) {
+  std::mt19937 random(2025);
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    const std::string bytes = randomCatalogForReading(random);
+    const CatalogModel model(bytes);
+    if (model.count() == 0) continue;
+    SCOPED_TRACE("round " + std::to_string(round));
+    resetProgramState();
+    open(bytes);
+    setSentinels(random, static_cast<int64_t>(bytes.size()));
+    const ProgramWide before;
+    const SharedReadAhead readAhead;
+    for (std::size_t i = 0; i < model.count(); ++i) {
+      const ModelRecord& expected = model.records[i];
+      // From its start, or from a line start inside it with that line's number.
+      const std::size_t from = random() % 3 == 0 ? random() % expected.lines.size() : 0;
+      SCOPED_TRACE("record " + std::to_string(i) + " from line " + std::to_string(from + 1));
+      CatalogRecord record;
+      std::vector<std::string> lines;
+      const RecordRead read = readRecordAt(
+          expected.lineStarts[from] + 1, record,
+          [&](const RecordLine& line) { lines.emplace_back(line.text); },
+          static_cast<int64_t>(from) + 1);
+      EXPECT_EQ(lines, std::vector<std::string>(expected.lines.begin() + static_cast<long>(from),
+                                                expected.lines.end()));
+      const std::size_t fields = expected.lines.size() - (expected.closed ? 1 : 0);
+      CatalogRecord fieldsRead;
+      for (std::size_t line = from; line < fields; ++line)
+        storeField(fieldsRead, static_cast<int64_t>(line) + 1, expected.lines[line]);
+      EXPECT_TRUE(record == fieldsRead);
+      if (from == 0) {
+        EXPECT_EQ(record.imageName, model.imageName(i));
+      }
+      EXPECT_EQ(read.closed, expected.closed);
+      EXPECT_EQ(read.end, expected.end + 1);
+      EXPECT_EQ(read.moreLines, fields > std::max<std::size_t>(fieldLines, from));
+    }
+    EXPECT_TRUE(ProgramWide{} == before) << "a reading at a position moved something";
+    EXPECT_TRUE(SharedReadAhead{} == readAhead);
+    closeFile();
+  }
+}
+
+// A read that fails part-way, or a stop raised between reads, leaves everything as it was.
+TEST_F(RecordsTest, AFailingReadingAtAPositionMovesNothing) {
+  std::mt19937 random(77);
+  int failures = 0, stops = 0;
+  for (int round = 0; round < 200 && !HasFailure(); ++round) {
+    const std::string bytes = randomCatalogForReading(random);
+    const CatalogModel model(bytes);
+    if (model.count() == 0) continue;
+    SCOPED_TRACE("round " + std::to_string(round));
+    resetProgramState();
+    open(bytes);
+    setSentinels(random, static_cast<int64_t>(bytes.size()));
+    const ProgramWide before;
+    const SharedReadAhead readAhead;
+    const ModelRecord& record = model.records[random() % model.count()];
+    const int64_t length = std::max<int64_t>(record.end - record.start, 1);
+    CatalogRecord held;
+    if (random() % 2 == 0) {
+      plannedReadFault = {record.start + static_cast<int64_t>(random() % length), false};
+      try {
+        readRecordAt(record.start + 1, held);
+        ADD_FAILURE() << "the read did not fail";
+      } catch (const RunError& error) {
+        EXPECT_EQ(error.errorCode, errors::deviceIoError);
+        ++failures;
+      }
+    } else {
+      catalogFile.betweenReads = [] { throw StopKeyTyped{}; };
+      try {
+        readRecordAt(record.start + 1, held);
+        ADD_FAILURE() << "no stop";
+      } catch (const StopKeyTyped&) {
+        ++stops;
+      }
+      catalogFile.betweenReads = nullptr;
+    }
+    plannedReadFault = {};
+    EXPECT_TRUE(ProgramWide{} == before);
+    EXPECT_TRUE(SharedReadAhead{} == readAhead);
+    closeFile();
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(stops, 0);
+}
+
+// The bare step back and the start of the last record are the model's record before and last.
+TEST_F(RecordsTest, StepsBackAndTheLastRecordStartAreTheModels) {
+  std::mt19937 random(4096);
+  for (int round = 0; round < 300 && !HasFailure(); ++round) {
+    const std::string bytes = randomCatalog(random);
+    const CatalogModel model(bytes);
+    if (model.count() == 0) continue;
+    SCOPED_TRACE("round " + std::to_string(round));
+    resetProgramState();
+    open(bytes);
+    fileLength = static_cast<int64_t>(bytes.size());
+    setSentinels(random, static_cast<int64_t>(bytes.size()));
+    fileLength = static_cast<int64_t>(bytes.size());
+    const ProgramWide before;
+    for (std::size_t i = 1; i < model.count(); ++i)
+      EXPECT_EQ(recordStartBefore(model.records[i].start + 1).start, model.records[i - 1].start + 1)
+          << "before record " << i;
+    EXPECT_EQ(lastRecordStart().start, model.records[model.last()].start + 1);
+    EXPECT_TRUE(ProgramWide{} == before);
+    closeFile();
+  }
+}
+
+// The guard puts back every browsing value and the reading position when the work in it fails
+// or is stopped, and keeps what the work changed when told to.
+TEST_F(RecordsTest, TheGuardPutsEverythingBackUnlessKept) {
+  open(catalogOf({{"ONE", "lib"}, {"TWO"}, {"THREE"}}));
+  readRecord();
+  std::mt19937 random(1);
+  setSentinels(random, 10);
+  const ProgramWide before;
+  const auto changeEverything = [] {
+    clearRecord();
+    seekPosition(1);
+    readRecord();
+    recordHasMoreLines = true;
+    fileLength = 1;
+    seekTarget = 5;
+  };
+  try {
+    BrowsingKept kept;
+    changeEverything();
+    throw RunError{errors::deviceIoError, ErrorSource::dataFile};
+  } catch (const RunError&) {
+  }
+  EXPECT_TRUE(ProgramWide{} == before);
+  try {
+    BrowsingKept kept;
+    changeEverything();
+    throw StopKeyTyped{};
+  } catch (const StopKeyTyped&) {
+  }
+  EXPECT_TRUE(ProgramWide{} == before);
+  {
+    BrowsingKept kept;
+    changeEverything();
+    kept.keep();
+  }
+  EXPECT_EQ(currentRecord.imageName, "ONE");
+  EXPECT_EQ(seekTarget, 5);
 }
 
 }  // namespace

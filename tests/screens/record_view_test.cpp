@@ -279,6 +279,48 @@ TEST_F(RecordViewTest, LeavingGivesTheFormWithTheSameRecordAndNextGoesOn) {
   }
 }
 
+// The view's command table: a click on a command of the key line does what its key does (Print
+// prints, the closing hint closes); a click on the scroll hint, a hint only, does nothing; the
+// key line drawn from the table is the view's own text.
+TEST_F(RecordViewTest, EachKeyLineCommandActsAlikeForItsKeyAndAClickOnIt) {
+  directory.write("printer", "");
+  printerDevicePath = (directory.path() / "printer").string();
+  const std::string bytes = catalogWithLines(40);
+  struct Outcome {
+    std::vector<Cell> screen;
+    std::vector<Sound> sounds;
+    std::string printed;
+    bool operator==(const Outcome&) const = default;
+  };
+  const auto outcome = [&](const InputEvent& input) {
+    directory.write("printer", "");
+    EXPECT_EQ(run(bytes, {"V", scanKey(81), input, scanKey(80)}), keysRanOut);
+    closePrinter();
+    std::ifstream printed(printerDevicePath, std::ios::binary);
+    return Outcome{{&console.cells[0][0], &console.cells[0][0] + 25 * 80},
+                   console.sounds,
+                   std::string(std::istreambuf_iterator<char>(printed), {})};
+  };
+  const Outcome nothing = outcome(std::string());
+  for (std::size_t i = 0; i < viewCommands.size(); ++i) {
+    const ScreenCommand<ViewCommand>& command = viewCommands[i];
+    if (!command.shown()) continue;
+    SCOPED_TRACE(command.after);
+    const CommandColumns columns = commandColumns(viewCommands, i);
+    const std::string key = command.letter != 0 ? std::string(1, command.letter)
+                                                : std::string(1, char(command.keys[0].character));
+    const Outcome typed = command.hasKeys() ? outcome(key) : nothing;
+    for (const int column : {columns.first, columns.last})
+      EXPECT_TRUE(outcome(MouseEvent{MouseAction::press1, 25, column}) == typed)
+          << "a click in column " << column;
+  }
+  printerDevicePath = "/dev/lp0";
+  resetConsole();
+  drawKeyLine(viewCommands);
+  EXPECT_EQ(shownRow(25),
+            "      Esc Back to the form     \x18\x19 PgUp PgDn Home End Scroll     Print");
+}
+
 TEST_F(RecordViewTest, OtherKeysBeepAndAnEmptyCatalogBeepsAtV) {
   const std::string bytes = catalogWithLines(40);
   EXPECT_EQ(run(bytes, {"V", "x", " ", "\r", "f", scanKey(75), scanKey(59),

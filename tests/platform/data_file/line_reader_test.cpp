@@ -67,14 +67,14 @@ std::vector<LineRead> modelLines(const std::string& bytes, std::size_t offset, b
   return lines;
 }
 
-// Every line to the end of the readable data, each by readLineLent or readLineInto at random.
+// Every line to the end of the readable data, each by readLineLent or readLine at random.
 std::vector<LineRead> readerLines(std::mt19937& random) {
   std::vector<LineRead> lines;
   std::string line = "left over";
   while (!atEnd()) {
     std::string_view text;
     if (random() % 2 == 0) {
-      readLineInto(line);
+      line = readLine();
       text = line;
     } else {
       text = readLineLent(line);
@@ -113,7 +113,7 @@ std::string randomLines(std::mt19937& random, bool lineFeedFile, int size) {
 }
 
 // Random catalogs of plain text, line-end bytes, NULs, 0x1A and high bytes, now and then a run
-// over the text limit, read from random positions in both line-end modes: readLineInto and
+// over the text limit, read from random positions in both line-end modes: readLine and
 // readLineLent give exactly what the byte-by-byte rules give, across every block edge.
 TEST(LineReaderTest, ReadsExactlyAsTheByteByByteRules) {
   std::mt19937 random(14);
