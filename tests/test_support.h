@@ -19,6 +19,7 @@ class DataFileTest : public ::testing::Test {
   void SetUp() override { resetProgramState(); }
   void TearDown() override { closeFile(); }
 
+ public:
   void open(std::string_view bytes) {
     directory.write("VELMAR.DAT", bytes);
     openForReading("VELMAR.DAT");

@@ -230,18 +230,31 @@ std::string randomCatalogForReading(std::mt19937& random) {
   return bytes;
 }
 
-TEST_F(RecordsTest, ReadingAtAPositionGivesTheModelsRecordsAndMovesNothing) {
-  std::mt19937 random(2025);
-  for (int round = 0; round < 300 && !HasFailure(); ++round) {
-    const std::string bytes = randomCatalogForReading(random);
+// Runs check(random, model) on `rounds` random catalogs, each opened afresh with sentinels in every
+// value and the shared position read ahead somewhere, and checks that nothing of those moved.
+template <class Check>
+void onRandomCatalogs(DataFileTest& test, uint32_t seed, int rounds, bool longLines, Check check) {
+  std::mt19937 random(seed);
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure(); ++round) {
+    const std::string bytes = longLines ? randomCatalogForReading(random) : randomCatalog(random);
     const CatalogModel model(bytes);
     if (model.count() == 0) continue;
     SCOPED_TRACE("round " + std::to_string(round));
     resetProgramState();
-    open(bytes);
+    test.open(bytes);
     setSentinels(random, static_cast<int64_t>(bytes.size()));
+    fileLength = static_cast<int64_t>(bytes.size());  // as Last takes it
     const ProgramWide before;
     const SharedReadAhead readAhead;
+    check(random, model);
+    EXPECT_TRUE(ProgramWide{} == before) << "a program-wide value or the reading position moved";
+    EXPECT_TRUE(SharedReadAhead{} == readAhead);
+    closeFile();
+  }
+}
+
+TEST_F(RecordsTest, ReadingAtAPositionGivesTheModelsRecordsAndMovesNothing) {
+  onRandomCatalogs(*this, 2025, 300, true, [](std::mt19937& random, const CatalogModel& model) {
     for (std::size_t i = 0; i < model.count(); ++i) {
       const ModelRecord& expected = model.records[i];
       // From its start, or from a line start inside it with that line's number.
@@ -267,26 +280,13 @@ TEST_F(RecordsTest, ReadingAtAPositionGivesTheModelsRecordsAndMovesNothing) {
       EXPECT_EQ(read.end, expected.end + 1);
       EXPECT_EQ(read.moreLines, fields > std::max<std::size_t>(fieldLines, from));
     }
-    EXPECT_TRUE(ProgramWide{} == before) << "a reading at a position moved something";
-    EXPECT_TRUE(SharedReadAhead{} == readAhead);
-    closeFile();
-  }
+  });
 }
 
 // A read that fails part-way, or a stop raised between reads, leaves everything as it was.
 TEST_F(RecordsTest, AFailingReadingAtAPositionMovesNothing) {
-  std::mt19937 random(77);
   int failures = 0, stops = 0;
-  for (int round = 0; round < 200 && !HasFailure(); ++round) {
-    const std::string bytes = randomCatalogForReading(random);
-    const CatalogModel model(bytes);
-    if (model.count() == 0) continue;
-    SCOPED_TRACE("round " + std::to_string(round));
-    resetProgramState();
-    open(bytes);
-    setSentinels(random, static_cast<int64_t>(bytes.size()));
-    const ProgramWide before;
-    const SharedReadAhead readAhead;
+  onRandomCatalogs(*this, 77, 200, true, [&](std::mt19937& random, const CatalogModel& model) {
     const ModelRecord& record = model.records[random() % model.count()];
     const int64_t length = std::max<int64_t>(record.end - record.start, 1);
     CatalogRecord held;
@@ -299,6 +299,7 @@ TEST_F(RecordsTest, AFailingReadingAtAPositionMovesNothing) {
         EXPECT_EQ(error.errorCode, errors::deviceIoError);
         ++failures;
       }
+      plannedReadFault = {};
     } else {
       catalogFile.betweenReads = [] { throw StopKeyTyped{}; };
       try {
@@ -309,36 +310,19 @@ TEST_F(RecordsTest, AFailingReadingAtAPositionMovesNothing) {
       }
       catalogFile.betweenReads = nullptr;
     }
-    plannedReadFault = {};
-    EXPECT_TRUE(ProgramWide{} == before);
-    EXPECT_TRUE(SharedReadAhead{} == readAhead);
-    closeFile();
-  }
+  });
   EXPECT_GT(failures, 0);
   EXPECT_GT(stops, 0);
 }
 
 // The bare step back and the start of the last record are the model's record before and last.
 TEST_F(RecordsTest, StepsBackAndTheLastRecordStartAreTheModels) {
-  std::mt19937 random(4096);
-  for (int round = 0; round < 300 && !HasFailure(); ++round) {
-    const std::string bytes = randomCatalog(random);
-    const CatalogModel model(bytes);
-    if (model.count() == 0) continue;
-    SCOPED_TRACE("round " + std::to_string(round));
-    resetProgramState();
-    open(bytes);
-    fileLength = static_cast<int64_t>(bytes.size());
-    setSentinels(random, static_cast<int64_t>(bytes.size()));
-    fileLength = static_cast<int64_t>(bytes.size());
-    const ProgramWide before;
+  onRandomCatalogs(*this, 4096, 300, false, [](std::mt19937&, const CatalogModel& model) {
     for (std::size_t i = 1; i < model.count(); ++i)
       EXPECT_EQ(recordStartBefore(model.records[i].start + 1).start, model.records[i - 1].start + 1)
           << "before record " << i;
     EXPECT_EQ(lastRecordStart().start, model.records[model.last()].start + 1);
-    EXPECT_TRUE(ProgramWide{} == before);
-    closeFile();
-  }
+  });
 }
 
 // The guard puts back every browsing value and the reading position when the work in it fails
