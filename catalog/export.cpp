@@ -330,6 +330,12 @@ struct ReadFailure {
   int16_t errorCode;
 };
 
+// Why a record could not be read, as standard error says it.
+std::string readFailureReason(const ReadFailure& failure) {
+  if (failure.errorCode == errors::fileChanged) return "the file became shorter while it was read";
+  return catalogFile.failure;
+}
+
 // Writes every record from the reading position, byte 1, to the end of the data, each cut line
 // reported once its record is written. Stops at a record whose reading fails, with only the
 // records before it in the buffer.
@@ -359,15 +365,6 @@ std::optional<ReadFailure> exportRecords(const FormatRow& format) {
   }
 }
 
-// ---- Messages ----------------------------------------------------------------------------------
-
-const char* readFailureReason(int16_t errorCode) {
-  switch (errorCode) {
-    case errors::fileChanged: return "the file became shorter while it was read";
-    default: return "Input/output error";
-  }
-}
-
 }  // namespace
 
 int exportCatalog(const std::string& path, ExportFormat format) {
@@ -391,7 +388,7 @@ int exportCatalog(const std::string& path, ExportFormat format) {
     sendOutput(output.used);
     if (failure)
       writeStandardError("velmar: " + catalogName + ": record " + std::to_string(failure->number) +
-                         ": " + readFailureReason(failure->errorCode) + "\n");
+                         ": " + readFailureReason(*failure) + "\n");
     status = failure || anyLineCut ? 1 : 0;
   } catch (const WriteFailure& error) {
     writeStandardError("velmar: write error: " + std::string(std::strerror(error.error)) + "\n");

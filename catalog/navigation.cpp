@@ -6,6 +6,7 @@
 #include "platform/data_file/catalog_file.h"
 
 void moveToNextRecord() {
+  takeFileSize();
   // A read that fails leaves the record as it was, so it is emptied only once one is read.
   BrowsingKept before;
   clearRecord();
@@ -13,13 +14,17 @@ void moveToNextRecord() {
   before.keep();
 }
 
-void moveToFirstRecord() { makeRecordCurrent(1); }
+void moveToFirstRecord() {
+  takeFileSize();
+  makeRecordCurrent(1);
+}
 
 bool moveToPreviousRecord() {
   if (recordStart <= 1) {
     beep();
     return false;
   }
+  takeFileSize();
   savedImageName = currentRecord.imageName;
   StepBack step{recordStart, seekTarget};
   for (;;) {
@@ -37,7 +42,8 @@ bool moveToPreviousRecord() {
 
 void moveToLastRecord() {
   BrowsingKept before;
-  fileLength = fileSize();  // records appended since start-up are reached too
+  takeFileSize();
+  fileLength = catalogFile.knownSize;  // records appended since start-up are reached too
   const StepBack step = lastRecordStart();
   makeRecordCurrent(step.start);
   seekTarget = step.steppedTo;

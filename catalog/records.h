@@ -189,6 +189,8 @@ RecordRead readRecordWith(FileReader& reader, int64_t start, CatalogRecord* reco
     if (record != nullptr) storeField(*record, number, text);
     if (!detail::handOn(onLine, RecordLine{number, text, read.end, reader.lineCut})) return read;
   }
+  // A record that ends where the file ended before it became shorter lost its rest.
+  if (cutByShrink(reader)) raiseCutRecord();
   read.complete = true;
   return read;
 }

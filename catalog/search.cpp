@@ -58,6 +58,7 @@ struct StopKeysWatched {
 }  // namespace
 
 SearchEnd moveToRecordHolding(std::string_view text) {
+  takeFileSize();
   BrowsingKept before;
   const int64_t startedAt = recordStart;
   clearRecord();

@@ -105,7 +105,7 @@ void writeStatusMessage(std::string_view message) {
     setColors(7, 1);
     clearScreen();
     playErrorTones();
-    writeStatusMessage(dataFileMessage(catalogPath));
+    writeStatusMessage(dataFileMessage(catalogPath, {}));
   }
   waitForKey();
   exitLine = "velmar: " + escapeName(catalogPath) + ": " + openFailureReason() + "\n";
@@ -114,8 +114,12 @@ void writeStatusMessage(std::string_view message) {
 
 }  // namespace
 
-std::string dataFileMessage(std::string_view name) {
-  return messageNaming(dataFileLead, name, messageTail);
+std::string dataFileMessage(std::string_view name, std::string_view reason) {
+  if (reason.empty()) return messageNaming(dataFileLead, name, messageTail);
+  // The reason keeps what room a name of ten columns leaves it.
+  const std::size_t room = messageRoom - dataFileLead.size() - messageTail.size() - 2 - 10;
+  const std::string shown = utf8ToCp437(reason).substr(0, room);
+  return messageNaming(dataFileLead, name, ": " + shown + std::string(messageTail));
 }
 
 std::string printerMessage(const PrinterFailure& failure) {
@@ -127,8 +131,8 @@ std::string printerMessage(const PrinterFailure& failure) {
 void onRunTimeError(const RunError& error) {
   const bool fromDataFile = error.source == ErrorSource::dataFile;
   if (fromDataFile && !openFailureReason().empty()) endAfterOpenFailure(error);
-  const std::string message =
-      fromDataFile ? dataFileMessage(catalogPath) : printerMessage(printerFailure);
+  const std::string message = fromDataFile ? dataFileMessage(catalogPath, catalogFile.failure)
+                                           : printerMessage(printerFailure);
   playErrorTones();
   clearStatusLine();
   writeStatusMessage(message);

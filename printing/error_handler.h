@@ -13,9 +13,10 @@
 // again, and the caller goes on at the top of the command loop.
 void onRunTimeError(const RunError& error);
 
-// "Cannot read NAME.  Press any key to continue..." in code page 437, the name turned from UTF-8
-// and cut at its front (behind "...") where the message would pass column 80 from column 5.
-std::string dataFileMessage(std::string_view name);
+// "Cannot read NAME.  Press any key to continue..." in code page 437, with ": REASON" after NAME
+// where a reason is given, the name turned from UTF-8 and cut at its front (behind "...") where
+// the message would pass column 80 from column 5.
+std::string dataFileMessage(std::string_view name, std::string_view reason);
 
 // "DEST: REASON.  Press any key to continue..." in code page 437 for a printer failure whose
 // reason is known, the destination cut at its front as in dataFileMessage; "Please check your

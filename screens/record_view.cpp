@@ -208,10 +208,14 @@ std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view val
 
 std::optional<RecordView> openRecordView() {
   if (recordStart <= 0) return std::nullopt;
-  // A record the file no longer holds (it shrank) has nothing to show.
+  takeFileSize();
+  // A record the file no longer holds was cut by its shrinking; an empty catalog has none.
   FileReader reader;
   seekPosition(reader, recordStart);
-  if (atEnd(reader)) return std::nullopt;
+  if (atEnd(reader)) {
+    if (cutByShrink(reader)) raiseCutRecord();
+    return std::nullopt;
+  }
   return RecordView{.marks = {recordStart}, .top = {}};
 }
 

@@ -17,7 +17,28 @@ constexpr std::size_t blockSize = 64 * 1024;
 constexpr std::size_t firstBlockSize = 4 * 1024;
 static_assert(lineEndSample <= blockSize, "the line-end sample is read into the buffer");
 
-[[noreturn]] void raise(int16_t errorCode) { throw RunError{errorCode, ErrorSource::dataFile}; }
+// A failure of the data file whose reason its number tells (or the opening's reason does).
+[[noreturn]] void raise(int16_t errorCode) {
+  catalogFile.failure.clear();
+  throw RunError{errorCode, ErrorSource::dataFile};
+}
+
+// A read that failed: its reason kept for the message, then its RunError.
+[[noreturn]] void failRead(int16_t errorCode, std::string reason) {
+  catalogFile.failure = std::move(reason);
+  throw RunError{errorCode, ErrorSource::dataFile};
+}
+
+// What a read of nothing at `offset` means: the end of the file where it ends there (the size is
+// taken again, so a file that became shorter is noted), otherwise a failure of the read.
+void readNothingAt(int64_t offset) {
+  FileKind kind = FileKind::other;
+  int64_t now = 0;
+  if (fileStatus(catalogFile.handle, kind, now) != 0 || now > offset)
+    failRead(errors::deviceIoError, "read came back empty");
+  if (now < catalogFile.knownSize) catalogFile.shrunkFrom = catalogFile.knownSize;
+  catalogFile.knownSize = now;
+}
 
 void requireOpen() {
   if (!catalogFile.handle.isOpen()) raise(catalogFile.openError);
@@ -39,9 +60,6 @@ int16_t openErrorFor(int error) {
   raise(errorCode);
 }
 
-// The system's error number of the read that failed last.
-int lastReadError = 0;
-
 // The read fault planned for tests, if this read reaches it: spent, and true.
 bool takePlannedFault(int64_t offset, std::size_t count) {
   PlannedReadFault& fault = plannedReadFault;
@@ -51,7 +69,7 @@ bool takePlannedFault(int64_t offset, std::size_t count) {
 }
 
 // One read of up to `count` bytes at 0-based `offset`, tried again when a signal breaks it off;
-// 0 at the end of the file. The between-reads check, if set, comes first.
+// 0 at the end of the file only. The between-reads check, if set, comes first.
 std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
   if (catalogFile.betweenReads != nullptr) catalogFile.betweenReads();
   std::size_t got = 0;
@@ -60,10 +78,8 @@ std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
     error = plannedReadFault.noBytes ? 0 : EIO;
   else
     error = readFileAt(catalogFile.handle, offset, destination, count, got);
-  if (error != 0) {
-    lastReadError = error;
-    raise(errors::deviceIoError);
-  }
+  if (error != 0) failRead(errors::deviceIoError, std::strerror(error));
+  if (got == 0 && count > 0) readNothingAt(offset);
   return got;
 }
 
@@ -97,7 +113,8 @@ void openForReading(const char* name) {
     refuseOpening(errors::pathAccessError, refusal);
   }
   catalogFile.handle = handle;
-  catalogFile.size = size;
+  catalogFile.size = catalogFile.knownSize = size;
+  catalogFile.shrunkFrom = 0;
   FileReader& reading = catalogFile.reading;
   reading = FileReader{};
   reading.buffer.assign(blockSize, 0);
@@ -107,7 +124,7 @@ void openForReading(const char* name) {
   } catch (const RunError&) {
     // A file whose first bytes cannot be read did not open either.
     closeFile();
-    refuseOpening(errors::deviceIoError, std::strerror(lastReadError));
+    refuseOpening(errors::deviceIoError, catalogFile.failure);
   }
   reading.smallRead = false;
   const std::string_view sample(reading.buffer.data(), reading.bufferFill);
@@ -119,9 +136,29 @@ int64_t fileSize() {
   requireOpen();
   FileKind kind = FileKind::other;
   int64_t size = 0;
-  if (fileStatus(catalogFile.handle, kind, size) != 0) raise(errors::deviceIoError);
+  if (const int error = fileStatus(catalogFile.handle, kind, size); error != 0)
+    failRead(errors::deviceIoError, std::strerror(error));
   return size;
 }
+
+void takeFileSize() {
+  const int64_t now = fileSize();
+  if (now < catalogFile.knownSize) {
+    catalogFile.shrunkFrom = catalogFile.knownSize;
+    FileReader& reading = catalogFile.reading;
+    const int64_t held = now - reading.bufferOffset;
+    if (held < static_cast<int64_t>(reading.bufferFill))
+      reading.bufferFill =
+          std::max(reading.bufferIndex, static_cast<std::size_t>(std::max<int64_t>(held, 0)));
+  }
+  catalogFile.knownSize = now;
+}
+
+bool cutByShrink(const FileReader& reader) {
+  return !reader.stopped && tellPosition(reader) - 1 < catalogFile.shrunkFrom;
+}
+
+void raiseCutRecord() { failRead(errors::fileChanged, "the file got shorter"); }
 
 void holdToOpeningSize() {
   requireOpen();
@@ -150,7 +187,7 @@ bool fillBuffer(FileReader& reader) {
     if (left <= 0) return false;
     wanted = static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(wanted)));
     reader.bufferFill = readBytesAt(reader.bufferOffset, reader.buffer.data(), wanted);
-    if (reader.bufferFill < wanted) raise(errors::fileChanged);
+    if (reader.bufferFill < wanted) raiseCutRecord();
     return true;
   }
   reader.bufferFill = readOnceAt(reader.bufferOffset, reader.buffer.data(), wanted);

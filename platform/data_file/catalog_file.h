@@ -30,6 +30,10 @@ struct CatalogFile {
   int16_t openError = errors::pathAccessError;  // raised by every access while no file is open
   std::string openFailure;    // why the last opening failed, in the system's words
   int64_t size = 0;           // taken when the file is opened
+  int64_t knownSize = 0;      // the size as last taken: at the opening, and by every move since
+  int64_t shrunkFrom = 0;     // the size before the file last became shorter; 0 while it never did
+  std::string failure;        // why the last read failed, in the system's words or ours, short
+                              // enough for the status line; empty when its number says it
   bool lineFeedEnds = false;  // LF ends a line, not CR: decided once at the opening
   bool heldToSize = false;    // reading ends at `size`, and a file found shorter is a change
   FileReader reading;         // the reading position browsing shares
@@ -63,6 +67,15 @@ inline const std::string& openFailureReason() { return catalogFile.openFailure; 
 // The file's size in bytes as it is now: a catalog may grow (or shrink) while it is open. The
 // size found at the opening stays in catalogFile.size.
 int64_t fileSize();
+// Takes the file's size again (one call), as every move does first: a file that became shorter
+// drops what the shared reading position read ahead past its end, so nothing it no longer holds
+// is shown.
+void takeFileSize();
+// True when `reader` stands at the end of the file where the file held bytes before it became
+// shorter: a record whose reading ended there was cut by the change.
+bool cutByShrink(const FileReader& reader);
+// Raises the failure of a record cut by the file's shrinking (errors::fileChanged).
+[[noreturn]] void raiseCutRecord();
 // From now until the file is closed, the data ends at the size found at the opening, however the
 // file grows, and a read that comes back short before that raises errors::fileChanged.
 void holdToOpeningSize();

@@ -15,7 +15,8 @@ import harness  # noqa: E402
 
 PROGRAM = None
 
-ERROR_MESSAGE = "Cannot read VELMAR.DAT.  Press any key to continue..."
+# The data file's message, with or without the reason after the name.
+ERROR_MESSAGE = "Cannot read VELMAR.DAT"
 NOT_FOUND = "Not Found.  Press any key to continue..."
 
 

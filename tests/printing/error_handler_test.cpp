@@ -34,10 +34,19 @@ TEST(DataFileMessageTest, NamesTheCatalogInCodePage437WithinRow25) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string message = dataFileMessage(c.catalog);
+    const std::string message = dataFileMessage(c.catalog, {});
     EXPECT_EQ(message, "Cannot read " + c.shownName + tail);
     EXPECT_LE(message.size(), 76u) << "columns 5 to 80";
   }
+}
+
+// A read that failed says why after the name, the name keeping ten columns at least.
+TEST(DataFileMessageTest, SaysWhyAReadFailed) {
+  EXPECT_EQ(dataFileMessage("VELMAR.DAT", "Input/output error"),
+            "Cannot read VELMAR.DAT: Input/output error" + tail);
+  const std::string message =
+      dataFileMessage(std::string(60, 'n') + ".DAT", "read came back empty");
+  EXPECT_EQ(message, "Cannot read ..." + std::string(4, 'n') + ".DAT: read came back empty" + tail);
 }
 
 TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
