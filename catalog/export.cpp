@@ -195,18 +195,18 @@ char* spell(char* out, std::string_view text, const Spellings& spellings) {
 // ---- The output buffer -------------------------------------------------------------------------
 
 // Output goes out in writes of this size. A record is held until it is complete, so that a
-// reading failure leaves only whole records behind; a record too large for the buffer is
-// written in parts once it is known to read to its end.
+// reading failure leaves only whole records behind: a record too large for the buffer makes it
+// grow until the record is whole, and it is back at this size once the record has gone out.
 constexpr std::size_t outputBytes = std::size_t{256} << 10;
 // Room past the end for the fixed-size copies of spell().
 constexpr std::size_t outputSlack = 8;
 static_assert(textLimit * longestSpelling + 64 < outputBytes, "the emptied buffer holds any line");
 
 struct Output {
-  std::vector<char> buffer;     // outputBytes + outputSlack
+  std::vector<char> buffer;     // room + outputSlack
+  std::size_t room = 0;         // outputBytes, or more while a large record is held
   std::size_t used = 0;         // bytes of buffer waiting to go out
   std::size_t recordStart = 0;  // where the record being written begins in buffer
-  bool holdRecord = true;       // the record being written goes out only when complete
 };
 
 // The export's output, program-wide while it runs.
@@ -216,8 +216,6 @@ Output output;
 struct WriteFailure {
   int error;
 };
-// The record being written does not fit into the buffer whole.
-struct RecordOverflow {};
 
 // Sends the first `count` bytes of the buffer and moves the rest to its front.
 void sendOutput(std::size_t count) {
@@ -228,13 +226,24 @@ void sendOutput(std::size_t count) {
   output.recordStart -= std::min(output.recordStart, count);
 }
 
-// Room for `count` more bytes (and the slack) at the buffer's end; sends what may go out when
-// the buffer is full. Raises RecordOverflow when a held record alone fills it.
+// Room for `count` more bytes (and the slack) at the buffer's end; sends the whole records before
+// the one being written when the buffer is full, and grows it when that record alone fills it.
 char* reserveRoom(std::size_t count) {
-  const auto fits = [&] { return outputBytes - output.used >= count; };
-  if (!fits()) sendOutput(output.holdRecord ? output.recordStart : output.used);
-  if (!fits()) throw RecordOverflow{};
+  const auto fits = [&] { return output.room - output.used >= count; };
+  if (!fits()) sendOutput(output.recordStart);
+  if (!fits()) {
+    output.room = std::max(2 * output.room, output.used + count);
+    output.buffer.resize(output.room + outputSlack);
+  }
   return output.buffer.data() + output.used;
+}
+
+// The buffer back at its size once a large record has gone out.
+void shrinkOutput() {
+  if (output.room == outputBytes || output.used > outputBytes) return;
+  output.room = outputBytes;
+  output.buffer.resize(output.room + outputSlack);
+  output.buffer.shrink_to_fit();
 }
 
 void finishAt(const char* end) {
@@ -344,20 +353,12 @@ std::optional<ReadFailure> exportRecords(const FormatRow& format) {
     output.recordStart = output.used;
     try {
       if (atEnd()) return std::nullopt;
-      const int64_t start = tellPosition();
-      try {
-        exportRecord(format, number);
-      } catch (const RecordOverflow&) {
-        // Too large to hold whole: it is read to its end first, writing nothing, and once it is
-        // known to read whole it is read again and written in parts.
-        output.used = output.recordStart;
-        readRecordWith(catalogFile.reading, start, nullptr);
-        seekPosition(start);
-        output.holdRecord = false;
-        exportRecord(format, number);
-        output.holdRecord = true;
-      }
+      exportRecord(format, number);
       reportCutLines(number);
+      if (output.room != outputBytes) {
+        sendOutput(output.used);
+        shrinkOutput();
+      }
     } catch (const RunError& error) {
       output.used = output.recordStart;
       return ReadFailure{number, error.errorCode};
@@ -379,6 +380,7 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   // What the file holds when the export begins is exported: appended records wait for the next.
   holdToOpeningSize();
   output = Output{};
+  output.room = outputBytes;
   output.buffer.resize(outputBytes + outputSlack);
   anyLineCut = false;
   int status = 0;

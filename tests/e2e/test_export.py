@@ -214,38 +214,42 @@ class ExportTest(unittest.TestCase):
         self.assertEqual(rows[1][3][:2], "\n\r")
 
     def test_a_catalog_cut_short_while_exported_fails_and_one_that_grows_is_exported_as_it_was(self):
-        data = b"".join(b"IMG%d\r\nLibrary %d\r\nA title\r\n'PA\r\n" % (n, n)
-                        for n in range(150000))
-        self.assertGreater(len(data), 4 << 20)
-        path = self.catalog(data)
-        whole = self.export("jsonl", path).stdout
-        changes = {
-            "cut to nothing": lambda: os.truncate(path, 0),
-            "cut to half": lambda: os.truncate(path, len(data) // 2),
-            "grown": lambda: self.append(path, data[:1 << 20]),
-        }
-        for name, change in changes.items():
-            with self.subTest(change=name):
-                self.catalog(data)
-                # The pipe is read slowly: the export waits on it, the file read in part.
-                process = subprocess.Popen([PROGRAM, "--export=jsonl", path],
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                received = process.stdout.read(256 << 10)
-                change()
-                received += process.stdout.read()
-                status, err = process.wait(timeout=60), process.stderr.read().decode()
-                process.stdout.close()
-                process.stderr.close()
-                if name == "grown":
-                    self.assertEqual((status, err), (0, ""))
-                    self.assertTrue(received == whole)
-                    continue
-                self.assertEqual(status, 1)
-                written = received.count(b"\n")
-                self.assertEqual(err, "velmar: %s: record %d: the file became shorter while it"
-                                 " was read\n" % (path, written + 1))
-                self.assertTrue(whole.startswith(received) and received.endswith(b"}\n"))
-                self.assertLess(len(received), len(whole))
+        small = b"".join(b"IMG%d\r\nLibrary %d\r\nA title\r\n'PA\r\n" % (n, n)
+                         for n in range(150000))
+        # Records larger than the export's buffer of 256 KiB: the cut lands inside one.
+        line = b"x" * 30000 + b"\r\n"
+        large = b"".join(b"IMG%d\r\n" % n + line * 20 + b"'PA\r\n" for n in range(12))
+        for catalog, data in {"small records": small, "records larger than the buffer": large}.items():
+            self.assertGreater(len(data), 4 << 20)
+            path = self.catalog(data)
+            whole = self.export("jsonl", path).stdout
+            changes = {
+                "cut to nothing": lambda: os.truncate(path, 0),
+                "cut to half": lambda: os.truncate(path, len(data) // 2),
+                "grown": lambda: self.append(path, data[:1 << 20]),
+            }
+            for name, change in changes.items():
+                with self.subTest(catalog=catalog, change=name):
+                    self.catalog(data)
+                    # The pipe is read slowly: the export waits on it, the file read in part.
+                    process = subprocess.Popen([PROGRAM, "--export=jsonl", path],
+                                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                    received = process.stdout.read(256 << 10)
+                    change()
+                    received += process.stdout.read()
+                    status, err = process.wait(timeout=60), process.stderr.read().decode()
+                    process.stdout.close()
+                    process.stderr.close()
+                    if name == "grown":
+                        self.assertEqual((status, err), (0, ""))
+                        self.assertTrue(received == whole)
+                        continue
+                    self.assertEqual(status, 1)
+                    written = received.count(b"\n")
+                    self.assertEqual(err, "velmar: %s: record %d: the file became shorter while"
+                                     " it was read\n" % (path, written + 1))
+                    self.assertTrue(whole.startswith(received) and received.endswith(b"}\n"))
+                    self.assertLess(len(received), len(whole))
 
     def test_names_on_standard_error_cannot_reorder_or_drive_the_terminal(self):
         # U+202E reverses what follows it, U+009F is a control; U+00A0 is a character.
