@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "catalog/long_reads.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
 #include "catalog/records.h"
@@ -13,6 +14,7 @@
 #include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/program_end.h"
+#include "printing/error_handler.h"
 #include "printing/printout.h"
 #include "screens/about_screen.h"
 #include "screens/catalog_form.h"
@@ -38,6 +40,8 @@ void showLastRecord() {
 }
 
 namespace {
+
+constexpr std::string_view readingStoppedMessage = "Reading stopped.";
 
 // Two pages of About, each ended by a key, then the form again with the same record.
 void aboutSequence() {
@@ -66,15 +70,27 @@ void viewSequence() {
   showRecord();
 }
 
-[[noreturn]] void quitSequence() {
-  closeFile();
-  clearScreen();
-  throw ProgramEnd{0};
-}
+void actOnFormCommand(FormCommand command);
 
 }  // namespace
 
 void runFormCommand(FormCommand command) {
+  try {
+    actOnFormCommand(command);
+  } catch (const StopKeyTyped&) {
+    // A long read stopped: the command put back what it changed.
+    showRecord();
+    clearStatusLine();
+    moveCursor(screenRows, 5);
+    writeText(readingStoppedMessage);
+    awaitKey();  // the message stays until the next key, which then acts as usual
+  }
+}
+
+namespace {
+
+// Each command in the table's order.
+void actOnFormCommand(FormCommand command) {
   switch (command) {
     case FormCommand::next: showNextRecord(); break;
     case FormCommand::find: findRecord(); break;
@@ -88,8 +104,6 @@ void runFormCommand(FormCommand command) {
     case FormCommand::last: showLastRecord(); break;
   }
 }
-
-namespace {
 
 // A key that names no command beeps.
 void actOnFormKey(const std::string& key) {
@@ -118,12 +132,25 @@ void actOnFormMouse(const MouseEvent& event) {
 
 void startUp() {
   openForReading(catalogPath.c_str());
+  watchLongReads();
   fileLength = fileSize();
   setColors(7, 1);
   hideCursor();
   clearScreen();
   drawCatalogForm();
-  readRecord();
+  try {
+    readRecord();
+  } catch (const StopKeyTyped&) {
+    // Stopped: the form with empty fields, and the record not read.
+    showRecord();
+    clearStatusLine();
+    moveCursor(screenRows, 5);
+    setColors(15, 1);
+    writeGlyphs(dataFileMessage(catalogPath, "reading stopped"));
+    setColors(7, 1);
+    waitForKey();
+    return;
+  }
   showRecord();
 }
 

@@ -5,3 +5,6 @@
 // error handler. Returns the exit status when the program ends (quit, missing data file, break at
 // the Find prompt, or a keyboard that is gone for good).
 int runProgram();
+
+// Q: closes the data file, clears the screen and ends the program with status 0.
+[[noreturn]] void quitSequence();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "catalog/line_entry.h"
+#include "catalog/long_reads.h"
 #include "catalog/navigation.h"
 #include "catalog/records.h"
 #include "catalog/search_scan.h"
@@ -49,12 +50,6 @@ bool scanRound(std::string_view text, int64_t startedAt) {
   return scanForText(text, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
 }
 
-// The keyboard is looked at between the reads of the file while it lives.
-struct StopKeysWatched {
-  StopKeysWatched() { catalogFile.betweenReads = checkStopKey; }
-  ~StopKeysWatched() { catalogFile.betweenReads = nullptr; }
-};
-
 }  // namespace
 
 SearchEnd moveToRecordHolding(std::string_view text) {
@@ -63,7 +58,9 @@ SearchEnd moveToRecordHolding(std::string_view text) {
   const int64_t startedAt = recordStart;
   clearRecord();
   try {
-    const StopKeysWatched watched;
+    // The keyboard is looked at between the reads of the file from the start.
+    watchLongReads();
+    const BusyReading busy;
     if (!scanRound(text, startedAt)) return SearchEnd::notFound;
   } catch (const StopKeyTyped&) {
     return SearchEnd::stopped;

@@ -37,6 +37,7 @@ inline void resetBrowsingState() {
   seekTarget = 0;
   dataEndFor = -1;
   searchText.clear();
+  plannedReadFault = {};
   catalogPath = "VELMAR.DAT";
   catalogNamed = false;
   exitLine.clear();

@@ -18,6 +18,7 @@ InputEvent pollInput() {
   }
   InputEvent input = std::move(console.keys.front());
   console.keys.pop_front();
+  ++inputEventsTaken;
   return input;
 }
 
@@ -54,6 +55,11 @@ bool isStopKey(const InputEvent& input) {
   return key != nullptr && (*key == "\x1b" || *key == "\x03");
 }
 
+bool isQuitKey(const InputEvent& input) {
+  const auto* key = std::get_if<std::string>(&input);
+  return key != nullptr && (*key == "q" || *key == "Q");
+}
+
 }  // namespace
 
 void waitForKey() {
@@ -70,7 +76,7 @@ void awaitKey() {
   }
 }
 
-void checkStopKey() {
+void checkStopKey(std::size_t quitFrom) {
   // Often enough for a stop within a tenth of a second, seldom enough to cost the scan nothing.
   using Clock = std::chrono::steady_clock;
   constexpr auto stopKeyInterval = std::chrono::milliseconds(10);
@@ -83,9 +89,16 @@ void checkStopKey() {
   }
   if (!screenShown()) return;
   const auto stop = std::find_if(console.keys.begin(), console.keys.end(), isStopKey);
-  if (stop == console.keys.end()) return;
-  console.keys.erase(stop);
-  throw StopKeyTyped{};
+  if (stop != console.keys.end()) {
+    console.keys.erase(stop);
+    throw StopKeyTyped{};
+  }
+  if (quitFrom >= console.keys.size()) return;
+  const auto from = console.keys.begin() + static_cast<std::ptrdiff_t>(quitFrom);
+  const auto quit = std::find_if(from, console.keys.end(), isQuitKey);
+  if (quit == console.keys.end()) return;
+  console.keys.erase(quit);
+  throw QuitKeyTyped{};
 }
 
 void clearKeyboard() { console.keys.clear(); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/console/keys.h"
@@ -22,11 +24,20 @@ void waitForKey();
 // Waits until a key or mouse event comes and leaves it waiting, for the next poll.
 void awaitKey();
 
+// How many input events pollInput has handed on: work that reads between two keys counts its time
+// from the last.
+inline uint64_t inputEventsTaken = 0;
+
 // Raised by checkStopKey: Esc or Ctrl+C was typed to stop the work in progress.
 struct StopKeyTyped {};
+// Raised by checkStopKey: Q or q was typed to end the program while work went on.
+struct QuitKeyTyped {};
+// A checkStopKey that takes no Q as a quit.
+inline constexpr std::size_t noQuitKeys = SIZE_MAX;
 // Takes the keys typed so far without waiting (from the terminal at most every 10 ms) and raises
-// StopKeyTyped when Esc or Ctrl+C waits among them, dropping that key; the other keys stay waiting
-// in order. While the too-small notice shows, keys wait.
-void checkStopKey();
+// StopKeyTyped when Esc or Ctrl+C waits among them, dropping that key, or QuitKeyTyped when a Q
+// or q does from the `quitFrom`th key waiting on (those typed while the work showed it goes on);
+// the other keys stay waiting in order. While the too-small notice shows, keys wait.
+void checkStopKey(std::size_t quitFrom = noQuitKeys);
 // Drops every key and mouse event waiting.
 void clearKeyboard();

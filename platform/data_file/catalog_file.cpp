@@ -285,6 +285,7 @@ bool fileIsOpen() { return catalogFile.handle.isOpen(); }
 
 void closeFile() {
   closeHandle(catalogFile.handle);
+  catalogFile.betweenReads = nullptr;
   catalogFile.heldToSize = false;
   catalogFile.openError = errors::pathAccessError;
   catalogFile.openFailure.clear();

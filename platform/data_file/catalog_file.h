@@ -37,8 +37,8 @@ struct CatalogFile {
   bool lineFeedEnds = false;  // LF ends a line, not CR: decided once at the opening
   bool heldToSize = false;    // reading ends at `size`, and a file found shorter is a change
   FileReader reading;         // the reading position browsing shares
-  // Called before every read of the file while set: work that must be stoppable looks at the
-  // keyboard there, and raises what stops it.
+  // Called before every read of the file while set (until the file is closed): work that must be
+  // stoppable looks at the keyboard there, and raises what stops it.
   void (*betweenReads)() = nullptr;
 };
 

@@ -13,8 +13,9 @@
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/search_scan.h"
-#include "platform/program_end.h"
 #include "platform/posix/descriptor.h"
+#include "platform/program_end.h"
+#include "printing/error_handler.h"
 #include "screens/catalog_form.h"
 #include "tests/test_support.h"
 
@@ -326,12 +327,47 @@ TEST_F(SearchTest, EscOrCtrlCStopsTheSearchAndLeavesTheRecordAsItWas) {
   }
 }
 
+// The record shown, its start and the reading position are as before a stopped search: Next and
+// Previous go on from the record shown.
 TEST_F(SearchTest, AfterAStoppedSearchTheNextKeyActsAsUsual) {
-  directory.write("VELMAR.DAT", catalogOf({{"IMG01"}, {"IMG02"}, {"IMG03", "needle"}}));
-  queueKeys({"F", "n", "e", "e", "d", "l", "e", "\r", "\x1b", scanKey(77)});
-  runProgram();
-  EXPECT_EQ(currentRecord.imageName, "IMG02") << "Next from the first record";
-  EXPECT_TRUE(console.sounds.empty());
+  const std::string bytes =
+      catalogOf({{"IMG01"}, {"IMG02"}, {"IMG03"}, {"IMG04"}, {"IMG05", "needle"}});
+  struct Case {
+    std::string then;
+    std::string shown;
+  };
+  for (const Case& c : {Case{scanKey(77), "IMG04"}, Case{scanKey(75), "IMG02"}}) {
+    SCOPED_TRACE(c.shown);
+    std::vector<std::string> keys = {scanKey(77), scanKey(77)};
+    for (const std::string& key : typed("Fneedle\r")) keys.push_back(key);
+    keys.push_back("\x1b");
+    keys.push_back(c.then);
+    EXPECT_EQ(run(bytes, keys), 1);
+    EXPECT_EQ(currentRecord.imageName, c.shown);
+    EXPECT_TRUE(console.sounds.empty());
+  }
+}
+
+// A read that fails in a search goes to the error handler; an Esc typed after it is a key of the
+// form, which beeps (it stops only the work it is typed in), and the program goes on.
+TEST_F(SearchTest, AnEscAfterAFailedSearchBeepsOnTheForm) {
+  std::string bytes = catalogOf({{"IMG01"}});
+  while (bytes.size() < 600000) bytes += catalogOf({{"FILLER", "a line of filler text"}});
+  bytes += catalogOf({{"IMG02", "needle"}});
+  start(bytes);
+  searchText = "needle";
+  plannedReadFault = {500000, false};
+  queueKeys({"x"});  // for the message
+  try {
+    findNextRecord();
+    ADD_FAILURE() << "the read did not fail";
+  } catch (const RunError& error) {
+    onRunTimeError(error);
+  }
+  queueKeys({"\x1b", scanKey(77)});
+  EXPECT_THROW(commandLoop(), InputClosed) << "the keys ran out, the program going on";
+  EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}, {0, 0.0}}));
+  EXPECT_EQ(currentRecord.imageName, "FILLER") << "Next after it";
 }
 
 TEST_F(SearchTest, FindNextGoesOnFromTheRecordFoundWithTheSameText) {
