@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "catalog/records.h"
@@ -12,17 +13,33 @@ namespace {
 // The most bytes one read of a walk takes, so that a walk over a long stretch keeps memory flat.
 constexpr std::size_t walkChunk = 64 * 1024;
 
+// A line begun at a line start whose bytes up to `resumeAt` hold no CR and no LF, so that a walk
+// can take it up there: `head`, the first bytes of its text (NULs dropped), tell whether it is a
+// marker line.
+struct LineBegun {
+  int64_t resumeAt;
+  std::string head;
+};
+
 // Splits the lines of [from, to), `from` a line start and `to` a line start or the end of the
 // data, and calls onRecord(start) in order for each record that begins after `from`: after each
-// marker line, but at `to` only when `recordAtTo` says a record begins there.
+// marker line, but at `to` only when `recordAtTo` says a record begins there. With `begun`, the
+// line at `from` is taken up at its resumeAt.
 template <class OnRecord>
-void walkRecords(int64_t from, int64_t to, bool recordAtTo, OnRecord onRecord) {
+void walkRecords(int64_t from, int64_t to, bool recordAtTo, OnRecord onRecord,
+                 const LineBegun* begun = nullptr) {
   // The walk reads past a 0x1A: Last looks for the end of the data itself.
   LineSplitter split{catalogFile.lineFeedEnds, false};
   RecordAssembler record;
   bool first = true;
   int64_t lineStart = from;
   std::string text;
+  int64_t at = from;
+  if (begun != nullptr) {
+    at = begun->resumeAt;
+    text = begun->head;
+    split.started = true;
+  }
   const auto takeLine = [&](int64_t next) {
     assembleLine(record, text);
     if (openedRecord(record) && !first) onRecord(lineStart);
@@ -32,7 +49,6 @@ void walkRecords(int64_t from, int64_t to, bool recordAtTo, OnRecord onRecord) {
     startLine(split);
   };
   std::string bytes;
-  int64_t at = from;
   while (at < to) {
     bytes.resize(static_cast<std::size_t>(std::min<int64_t>(to - at, walkChunk)));
     const std::size_t got = readBytesAt(at, bytes.data(), bytes.size());
@@ -48,6 +64,28 @@ void walkRecords(int64_t from, int64_t to, bool recordAtTo, OnRecord onRecord) {
   if (record.complete && record.closed && recordAtTo && lineStart == to) onRecord(to);
 }
 
+// A walk need not read again the bytes the look back read where they are this many and more.
+constexpr int64_t longestRereading = 64 * 1024;
+// How far the first bytes of a line are looked for.
+constexpr std::size_t headProbeBytes = 4 * 1024;
+
+// The line at `from` taken up at `resumeAt`, where the bytes between hold no CR or LF and its
+// first bytes decide whether it is a marker line; none where they do not (a line beginning with
+// an apostrophe and then a long run of NULs).
+std::optional<LineBegun> lineBegun(int64_t from, int64_t resumeAt) {
+  std::string probe(headProbeBytes, '\0');
+  probe.resize(readBytesAt(from, probe.data(), probe.size()));
+  std::string head;
+  for (const char c : probe) {
+    if (c == '\0') continue;
+    // Once a byte differs from the marker's, the line is no marker line whatever follows.
+    if (upperCase(c) != recordMarker[head.size()]) return LineBegun{resumeAt, head + c};
+    head += c;
+    if (head.size() == recordMarker.size()) return LineBegun{resumeAt, head};
+  }
+  return std::nullopt;
+}
+
 // Steps back from the record boundary `to` (0-based) in strides, each reading the lines from a
 // line start at or before its target up to where the stride before began, to the nearest record
 // that begins before `to`, or to byte 1 when the strides reach it first.
@@ -57,9 +95,16 @@ StepBack stepBackFrom(int64_t to) {
   for (;;) {
     // At least a stride below where the last stride began reading.
     target = std::min(target, to + 1) - backwardStride;
-    const int64_t from = lineStartAtOrBefore(target - 1, catalogFile.lineFeedEnds, readBytesAt);
+    const LineStartFound look =
+        findLineStartAtOrBefore(target - 1, catalogFile.lineFeedEnds, readBytesAt);
+    const int64_t from = look.start;
+    // A long line looked back through (a run of NULs) is not read again.
+    std::optional<LineBegun> begun;
+    if (look.plainToTarget && target - 1 - from >= longestRereading)
+      begun = lineBegun(from, target - 1);
     int64_t taken = -1;
-    walkRecords(from, to, belowStart, [&](int64_t start) { taken = start; });
+    walkRecords(
+        from, to, belowStart, [&](int64_t start) { taken = start; }, begun ? &*begun : nullptr);
     if (taken >= 0) return {taken + 1, target};
     if (from == 0) return {1, target};
     // Whether a record begins at `from` the next walk tells, which reads the line before it.

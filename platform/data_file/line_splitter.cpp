@@ -46,6 +46,52 @@ namespace {
   return end;
 }
 
+// Where the bytes in [from, end) equal `byte` (`equal`) or differ from it: the first such byte
+// from the front, or the last from the back, or null. Sixteen bytes at a time where the
+// processor has the vectors for it, so that a run of NULs (a sparse file's hole) or a long line
+// is passed at the speed of memory. The mask of sixteen bytes has `bitsPerByte` bits a byte.
+#if VELMAR_NEON
+constexpr int bitsPerByte = 4;
+[[gnu::always_inline]] inline uint64_t markOf16(const char* at, char byte, bool equal) {
+  const uint8x16_t same = vceqq_u8(vld1q_u8(reinterpret_cast<const uint8_t*>(at)),
+                                   vdupq_n_u8(static_cast<uint8_t>(byte)));
+  return nibbleMaskOf(equal ? same : vmvnq_u8(same));
+}
+#else
+constexpr int bitsPerByte = 1;
+[[gnu::always_inline]] inline uint64_t markOf16(const char* at, char byte, bool equal) {
+#if VELMAR_SSE2
+  const __m128i same =
+      _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)), _mm_set1_epi8(byte));
+  const auto mask = static_cast<uint64_t>(_mm_movemask_epi8(same));
+  return equal ? mask : ~mask & 0xFFFFu;
+#else
+  uint64_t mask = 0;
+  for (int i = 0; i < 16; ++i)
+    if ((at[i] == byte) == equal) mask |= uint64_t{1} << i;
+  return mask;
+#endif
+}
+#endif
+
+const char* firstByte(const char* from, const char* end, char byte, bool equal) {
+  for (; end - from >= 16; from += 16)
+    if (const uint64_t mask = markOf16(from, byte, equal))
+      return from + std::countr_zero(mask) / bitsPerByte;
+  for (; from < end; ++from)
+    if ((*from == byte) == equal) return from;
+  return nullptr;
+}
+
+const char* lastByte(const char* from, const char* end, char byte, bool equal) {
+  for (; end - from >= 16; end -= 16)
+    if (const uint64_t mask = markOf16(end - 16, byte, equal))
+      return end - 16 + (63 - std::countl_zero(mask)) / bitsPerByte;
+  while (end > from)
+    if ((*--end == byte) == equal) return end;
+  return nullptr;
+}
+
 // Adds `count` bytes of text to `text`, as far as textLimit allows, and notes a cut.
 void addText(LineSplitter& split, std::string& text, const char* bytes, std::size_t count) {
   const std::size_t room = textLimit - std::min(text.size(), textLimit);
@@ -119,7 +165,11 @@ Split splitLine(LineSplitter& split, const char* bytes, std::size_t count, std::
     }
     ++p;
     split.started = true;
-    if (byte == '\0') continue;
+    if (byte == '\0') {
+      const char* const notNul = firstByte(p, end, '\0', false);
+      p = notNul != nullptr ? notNul : end;
+      continue;
+    }
     if (split.lineFeedEnds) {
       if (byte == '\n') return ended(SplitEnd::line);
       releaseCarriageReturn(split, text);
@@ -150,8 +200,8 @@ constexpr std::size_t firstLookBack = 512;
 
 }  // namespace
 
-int64_t lineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes) {
-  if (target <= 0) return 0;
+LineStartFound findLineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes) {
+  if (target <= 0) return {0, true};
   std::string bytes;
   std::size_t chunk = firstLookBack;
   int64_t high = target;  // bytes from here on have been looked at
@@ -162,35 +212,63 @@ int64_t lineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readByt
   const auto startAfter = [](int64_t carriageReturn, char after) {
     return carriageReturn + 1 + (after == '\n' ? 1 : 0);
   };
+  // The lowest CR or LF below target looked at so far, where the bytes below a start are
+  // looked at, and the two before it: the lowest of them at or above the start found tells
+  // whether the line from there runs on plainly to target.
+  int64_t breaks[3] = {target, target, target};
+  const auto noteBreak = [&](int64_t offset) {
+    breaks[2] = breaks[1];
+    breaks[1] = breaks[0];
+    breaks[0] = offset;
+  };
+  const auto found = [&](int64_t start) {
+    int64_t plainTo = target;
+    for (const int64_t at : breaks)
+      if (at >= start) plainTo = std::min(plainTo, at);
+    return LineStartFound{start, plainTo == target};
+  };
   while (high > 0) {
     const int64_t low = std::max<int64_t>(0, high - static_cast<int64_t>(chunk));
     // One byte more than the bytes looked at now: the byte after a CR at high - 1.
     bytes.resize(static_cast<std::size_t>(high - low) + 1);
     bytes.resize(readBytes(low, bytes.data(), bytes.size()));
-    if (bytes.empty()) return 0;  // the file was cut short below target
-    for (int64_t at = std::min<int64_t>(high, low + static_cast<int64_t>(bytes.size())) - 1;
-         at >= low; --at) {
-      const char byte = bytes[static_cast<std::size_t>(at - low)];
-      const char after = at + 1 - low < static_cast<int64_t>(bytes.size())
-                             ? bytes[static_cast<std::size_t>(at + 1 - low)]
-                             : '\0';
+    if (bytes.empty()) return {0, false};  // the file was cut short below target
+    const char* const first = bytes.data();
+    const char* looked =
+        first + (std::min<int64_t>(high, low + static_cast<int64_t>(bytes.size())) - low);
+    // With LF line ends only an LF ends a line, and the CRs above it are noted; with CR line
+    // ends every byte but NUL matters.
+    while (const char* at = lastByte(first, looked, lineFeedEnds ? '\n' : '\0', lineFeedEnds)) {
+      const int64_t offset = low + (at - first);
       if (lineFeedEnds) {
-        if (byte == '\n') return at + 1;
-        continue;
+        if (const char* carriageReturn = firstByte(at + 1, looked, '\r', true))
+          noteBreak(low + (carriageReturn - first));
+        return found(offset + 1);
       }
-      if (byte == '\0') continue;
+      const char byte = *at;
+      const char after = at + 1 < first + bytes.size() ? at[1] : '\0';
       if (waiting >= 0 && byte != '\n' && startAfter(waiting, afterWaiting) <= target)
-        return startAfter(waiting, afterWaiting);
+        return found(startAfter(waiting, afterWaiting));
       waiting = -1;
+      if (byte == '\r' || byte == '\n') noteBreak(offset);
       if (byte == '\r') {
-        waiting = at;
+        waiting = offset;
         afterWaiting = after;
       }
+      looked = at;
+    }
+    if (lineFeedEnds) {
+      if (const char* carriageReturn = firstByte(first, looked, '\r', true))
+        noteBreak(low + (carriageReturn - first));
     }
     high = low;
     chunk = std::min(2 * chunk, lookBackChunk);
   }
   if (waiting >= 0 && startAfter(waiting, afterWaiting) <= target)
-    return startAfter(waiting, afterWaiting);
-  return 0;
+    return found(startAfter(waiting, afterWaiting));
+  return found(0);
+}
+
+int64_t lineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes) {
+  return findLineStartAtOrBefore(target, lineFeedEnds, readBytes).start;
 }

@@ -102,3 +102,12 @@ using ReadBytes = std::size_t (*)(int64_t offset, char* destination, std::size_t
 // no LF (or that has none) ends a line whatever came earlier, so the line after it (behind the LF
 // it takes along) is certain.
 int64_t lineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes);
+
+// The same, and whether the bytes from the start found up to `target` hold no CR and no LF, so
+// that the line begun there runs on past target: splitting from the start up to target then
+// leaves a line begun and not ended, of the bytes there but NULs.
+struct LineStartFound {
+  int64_t start;
+  bool plainToTarget;
+};
+LineStartFound findLineStartAtOrBefore(int64_t target, bool lineFeedEnds, ReadBytes readBytes);

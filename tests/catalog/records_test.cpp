@@ -325,6 +325,41 @@ TEST_F(RecordsTest, StepsBackAndTheLastRecordStartAreTheModels) {
   });
 }
 
+// Lines of long runs of NULs, which a step back takes up where it looked back to rather than read
+// them again: what their first bytes say (a marker line or not) decides as reading does.
+TEST_F(RecordsTest, StepsBackOverLongRunsOfNulsAsReadingFromTheStartDoes) {
+  const std::string hole(100000, '\0');
+  const std::string lines[] = {
+      "x" + hole + "y", "'" + hole + "PA", "'P" + hole + "A rest", "'PA" + hole, hole + "'PA", hole,
+      "'pX" + hole,     "ab" + hole + "c", "\t'" + hole + "PA",
+  };
+  for (const bool lineFeeds : {false, true}) {
+    const std::string end = lineFeeds ? "\n" : "\r\n";
+    for (const std::string& line : lines) {
+      for (const bool inLast : {false, true}) {
+        SCOPED_TRACE(testing::Message() << (lineFeeds ? "LF " : "CR LF ") << line.substr(0, 4)
+                                        << (inLast ? " in the last record" : ""));
+        std::string bytes;
+        for (int i = 0; i < 4; ++i) {
+          bytes += "IMG" + std::to_string(i) + end + "lib" + end;
+          if (i == (inLast ? 3 : 2)) bytes += line + end;
+          bytes += (i == 1 ? "'PA" : "'pa x") + end;
+        }
+        const CatalogModel model(bytes);
+        resetProgramState();
+        open(bytes);
+        fileLength = static_cast<int64_t>(bytes.size());
+        for (std::size_t i = 1; i < model.count(); ++i)
+          EXPECT_EQ(recordStartBefore(model.records[i].start + 1).start,
+                    model.records[i - 1].start + 1)
+              << "before record " << i;
+        EXPECT_EQ(lastRecordStart().start, model.records[model.last()].start + 1);
+        closeFile();
+      }
+    }
+  }
+}
+
 // The guard puts back every browsing value and the reading position when the work in it fails
 // or is stopped, and keeps what the work changed when told to.
 TEST_F(RecordsTest, TheGuardPutsEverythingBackUnlessKept) {

@@ -69,6 +69,29 @@ class LongReadTest(unittest.TestCase):
         self.assertEqual(session.wait_exit(), 0)
 
 
+    def test_last_over_a_long_run_of_nuls_can_be_stopped(self):
+        session = harness.Session(PROGRAM, None)
+        self.addCleanup(session.close)
+        path = os.path.join(session.directory, "VELMAR.DAT")
+        with open(path, "wb") as data:
+            data.write(harness.catalog(["IMAGE-001"]) + b"IMAGE-002\r\nx")
+            data.seek(HOLE_BYTES, os.SEEK_CUR)
+            data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-003"]))
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the file system here makes no sparse files")
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        session.send("Down")
+        session.wait_for_text(25, 5, READING, timeout=1.5)
+        session.send("Escape")
+        session.wait_for_text(25, 5, "Reading stopped.", timeout=1.5)
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-001")
+        session.send("Right")  # the record after the one shown, as before Last
+        session.wait_for_text(25, 5, READING, timeout=1.5)
+        session.send("q")
+        self.assertEqual(session.wait_exit(timeout=3.0), 0)
+
+
 def numbered(first, count):
     return [["IMAGE-%03d" % number, "Library %d" % number] for number in range(first, first + count)]
 

@@ -257,9 +257,14 @@ TEST(LineSplitterTest, LooksBackToALineStartThatSplitsAsFromTheStart) {
     const std::vector<LineRead> fromStart = modelLines(bytes, 0, lineFeedEnds, false);
     for (int target = 0; target < 30; ++target) {
       const int64_t wanted = pick(0, static_cast<int>(bytes.size()));
-      const int64_t start = lineStartAtOrBefore(wanted, lineFeedEnds, readBytes);
+      const LineStartFound found = findLineStartAtOrBefore(wanted, lineFeedEnds, readBytes);
+      const int64_t start = found.start;
       SCOPED_TRACE(wanted);
       ASSERT_LE(start, wanted);
+      ASSERT_EQ(start, lineStartAtOrBefore(wanted, lineFeedEnds, readBytes));
+      const std::string_view between = std::string_view(bytes).substr(
+          static_cast<std::size_t>(start), static_cast<std::size_t>(wanted - start));
+      EXPECT_EQ(found.plainToTarget, between.find_first_of("\r\n") == std::string_view::npos);
       std::vector<LineRead> later;
       for (const LineRead& line : fromStart)
         if (line.positionAfter - 1 > start) later.push_back(line);
