@@ -178,8 +178,9 @@ TEST_F(ProgramTest, EachMenuCommandActsAlikeForItsLetterAndAClickOnIt) {
                 std::string(7, ' '));
 }
 
-// An action whose read fails reports it, and leaves the record shown, the browsing values and the
-// reading position as they were before it; the same action again lands where it would have.
+// An action whose read fails (an I/O error, or a read that gives no bytes where the file has some)
+// reports it, and leaves the record shown, the browsing values and the reading position as they
+// were before it; the same action again lands where it would have.
 TEST_F(ProgramTest, AnActionWhoseReadFailsLeavesEverythingAsBeforeIt) {
   std::string bytes;
   std::vector<int64_t> starts;
@@ -212,38 +213,39 @@ TEST_F(ProgramTest, AnActionWhoseReadFailsLeavesEverythingAsBeforeIt) {
       {"Find Next", {FormCommand::first}, 5, FormCommand::findNext, {}, "REC12"},
       {"View", {FormCommand::first, FormCommand::next}, 1, FormCommand::view, {"\x1b"}, "REC02"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    resetProgramState();
-    directory.write("VELMAR.DAT", bytes);
-    startUp();
-    for (const FormCommand command : c.setUp) runFormCommand(command);
-    searchText = "ZEBRAFINCH";
-    const std::vector<Cell> shown = textAreaCells();
-    const CatalogRecord record = currentRecord;
-    const int64_t start = recordStart, position = recordPosition, reading = tellPosition();
-    plannedReadFault = {starts[c.faultIn] + 2, false};
-    if (c.act != FormCommand::view) queueKeys(c.keys);
-    queueKeys(std::vector<std::string>{"x"});  // for the message
-    try {
+  for (const bool noBytes : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (noBytes ? ", a read of no bytes" : ", an I/O error"));
+      resetProgramState();
+      directory.write("VELMAR.DAT", bytes);
+      startUp();
+      for (const FormCommand command : c.setUp) runFormCommand(command);
+      searchText = "ZEBRAFINCH";
+      const std::vector<Cell> shown = textAreaCells();
+      const CatalogRecord record = currentRecord;
+      const int64_t start = recordStart, position = recordPosition, reading = tellPosition();
+      plannedReadFault = {starts[c.faultIn] + 2, noBytes};
+      if (c.act != FormCommand::view) queueKeys(c.keys);
+      queueKeys(std::vector<std::string>{"x"});  // for the message
+      try {
+        runFormCommand(c.act);
+        ADD_FAILURE() << "the read did not fail";
+      } catch (const RunError& error) {
+        onRunTimeError(error);
+      }
+      EXPECT_EQ(plannedReadFault.offset, -1) << "the planned read came";
+      EXPECT_EQ(console.sounds, errorTones);
+      EXPECT_TRUE(console.keys.empty());
+      EXPECT_TRUE(textAreaCells() == shown);
+      EXPECT_TRUE(currentRecord == record);
+      EXPECT_EQ(recordStart, start);
+      EXPECT_EQ(recordPosition, position);
+      EXPECT_EQ(tellPosition(), reading);
+      queueKeys(c.keys);
       runFormCommand(c.act);
-      ADD_FAILURE() << "the read did not fail";
-    } catch (const RunError& error) {
-      onRunTimeError(error);
+      EXPECT_EQ(currentRecord.imageName, c.lands);
+      EXPECT_EQ(console.sounds, errorTones) << "no other failure, no beep";
     }
-    EXPECT_EQ(plannedReadFault.offset, -1) << "the planned read came";
-    EXPECT_EQ(console.sounds, errorTones);
-    EXPECT_TRUE(console.keys.empty());
-    EXPECT_TRUE(textAreaCells() == shown);
-    EXPECT_TRUE(currentRecord == record);
-    EXPECT_EQ(recordStart, start);
-    EXPECT_EQ(recordPosition, position);
-    EXPECT_EQ(tellPosition(), reading);
-    queueKeys(c.keys);
-    runFormCommand(c.act);
-    EXPECT_EQ(currentRecord.imageName, c.lands);
-    EXPECT_EQ(console.sounds, errorTones) << "no other failure, no beep";
-  }
 }
 
 TEST_F(ProgramTest, QuitClearsTheScreenAndEndsWithStatusZero) {
