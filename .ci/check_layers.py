@@ -10,7 +10,8 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-READING = {"catalog/records.h", "catalog/record_starts.h"}
+READING = {"catalog/records.h", "catalog/record_starts.h", "catalog/record_count.h",
+           "catalog/search_scan.h"}
 PLATFORM_PARTS = ("platform/console/", "platform/data_file/", "platform/printer/")
 SEAM = re.compile(r"^platform/[a-z_]+\.h$")  # the headers at platform/'s root
 
@@ -36,8 +37,7 @@ def allowed(source, header):
         return SEAM.match(source) is not None and header == "platform/console/keys.h"
     if header.startswith(PLATFORM_PARTS):
         return True  # everything above platform/ may use its parts
-    if source in READING or source.startswith("catalog/records.") or \
-            source.startswith("catalog/record_starts."):
+    if source in READING or source.rsplit(".", 1)[0] + ".h" in READING:
         return header in READING
     if source.startswith("screens/"):
         return header in READING or header.startswith("screens/")

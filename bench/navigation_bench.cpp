@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bench/catalog_generator.h"
+#include "catalog/command_loop.h"
 #include "catalog/navigation.h"
+#include "catalog/record_starts.h"
 #include "catalog/records.h"
 #include "platform/console/console.h"
 #include "platform/data_file/catalog_file.h"

@@ -28,6 +28,7 @@
 #include "bench/reference_scan.h"
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
+#include "catalog/record_count.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/console/console.h"
@@ -110,6 +111,20 @@ double timeOurSearch(const char* path, const std::string& text, double& cpu) {
   return shown.find(searchText) != std::string::npos ? milliseconds : -1.0;
 }
 
+// The count of every record of the catalog, as the view's header or Go to begins it and the idle
+// program carries it on; returns its milliseconds and the number of records.
+double timeCount(const char* path, int64_t& records) {
+  openForReading(path);
+  recordCount = RecordCount{};
+  const Clock::time_point start = Clock::now();
+  needRecordCount();
+  while (countUnderWay()) countOn();
+  const double milliseconds = millisecondsSince(start);
+  records = recordTotal();
+  closeFile();
+  return milliseconds;
+}
+
 // The environment with LC_ALL=C in place of any LC_ALL.
 std::vector<std::string> cLocaleEnvironment() {
   std::vector<std::string> variables;
@@ -188,7 +203,8 @@ int main(int argc, char** argv) {
     std::perror(path);
     return 1;
   }
-  std::vector<double> ours, theirs, floors, ourCpu, floorCpu;
+  std::vector<double> ours, theirs, floors, ourCpu, floorCpu, counts;
+  int64_t records = 0;
   long floorHits = 0;
   long grepCount = 0;
   long peakKb = 0;
@@ -219,6 +235,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       theirs.push_back(grepMilliseconds);
+      counts.push_back(timeCount(path, records));
     }
   } catch (const RunError& error) {
     std::fprintf(stderr, "search_bench: catalog error %d\n", error.errorCode);
@@ -249,5 +266,11 @@ int main(int argc, char** argv) {
   std::printf("grep count = %ld\n", grepCount);
   std::printf("ratio = %.3f\n", ourMedian / theirMedian);
   std::printf("velmar peak rss kb = %ld\n", peakKb);
+  std::printf("count ms = %.2f\n", median(counts));
+  std::printf("count records = %jd\n", static_cast<intmax_t>(records));
+  std::vector<double> countRatios;
+  for (std::size_t run = 0; run < ours.size(); ++run)
+    countRatios.push_back(counts[run] / ours[run]);
+  std::printf("count search ratio = %.3f\n", median(countRatios));
   return 0;
 }

@@ -633,6 +633,191 @@ ScanEnd endOfFile(BlockScan& scan) {
   return ScanEnd::notFound;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Counting the records
+
+// Zero bytes after the stretch a count holds, for the vector loads past its end.
+constexpr std::size_t countPadding = 2 * blockWidth;
+
+// A record begins at 0-based `start`: counted and marked; false when the count stops there.
+[[gnu::always_inline]] inline bool recordBegins(RecordScan& scan, int64_t start) {
+  ++scan.counted;
+  scan.lastStart = start + 1;
+  if (scan.counted == scan.nextMark) {
+    scan.nextMark += scan.markEvery;
+    if (scan.marks != nullptr) scan.marks->emplace_back(scan.lastStart, scan.counted);
+  }
+  if (scan.counted < scan.untilNumber && scan.lastStart < scan.untilStart) return true;
+  scan.stopped = true;
+  return false;
+}
+
+// The line begun at scan.lineStart has ended: the first of a record when one was ahead. False when
+// the count stops there.
+bool countLine(RecordScan& scan) {
+  scan.inLine = false;
+  const bool begins = scan.recordAhead;
+  scan.recordAhead = isMarkerLine(scan.head);
+  return !begins || recordBegins(scan, scan.lineStart);
+}
+
+// Splits the `count` bytes at `bytes` (file offset `base`) into lines by the line rules, going on
+// with a line begun before them, and counts the records they begin; at the file's end (`fileEnds`)
+// the last line ends there. Leaves scan.at after the bytes split.
+void countLines(RecordScan& scan, const char* bytes, std::size_t count, int64_t base,
+                bool fileEnds) {
+  std::size_t used = 0;
+  while (used < count) {
+    if (!scan.inLine) {
+      scan.inLine = true;
+      scan.lineStart = base + static_cast<int64_t>(used);
+      scan.head.clear();
+      startLine(scan.split);
+    }
+    const Split part = splitLine(scan.split, bytes + used, count - used, scan.head);
+    used += part.used;
+    if (scan.head.size() > recordMarker.size()) scan.head.resize(recordMarker.size());
+    if (part.end == SplitEnd::more) break;
+    if (part.end == SplitEnd::endOfData) {
+      // The line ends in front of the 0x1A, if one was begun; the data ends there.
+      if (scan.split.started && !countLine(scan)) return;
+      scan.ended = true;
+      scan.dataEnd = base + static_cast<int64_t>(used);
+      scan.at = scan.dataEnd;
+      return;
+    }
+    if (!countLine(scan)) return;
+  }
+  scan.at = base + static_cast<int64_t>(used);
+  if (!fileEnds || used < count) return;
+  if (scan.inLine && finishLine(scan.split, scan.head) && !countLine(scan)) return;
+  scan.inLine = false;
+  scan.ended = true;
+  scan.dataEnd = scan.at;
+}
+
+// How far the count over plain bytes got.
+struct PlainCount {
+  std::size_t to;  // the line start it got to, of the bytes held
+  bool notPlain;   // it stopped in front of bytes that are not plain, which the line rules take
+};
+
+// Counts the records that begin in the `count` bytes held at `bytes` (file offset `base`, a line
+// start with none of its line read), where they are plain: a marker line is an apostrophe at a
+// line start and P and A after it, and the record after it begins behind its line end. Goes to
+// the last line start before the bytes' end, or at the file's end to their end; or stops at the
+// line start before bytes that are not plain (NUL, 0x1A, with CR line ends an LF before a CR).
+template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&, const LineEnds&)>
+[[gnu::always_inline]] inline PlainCount countPlainWith(RecordScan& scan,
+                                                        const unsigned char* bytes,
+                                                        std::size_t count, int64_t base,
+                                                        bool fileEnds, const LineEnds& ends) {
+  const auto notPlainAt = [&](std::size_t at) {
+    const unsigned char c = bytes[at];
+    return c == 0 || c == static_cast<unsigned char>(endOfData) ||
+           (c == ends.breakFirst && bytes[at + 1] == ends.breakSecond);
+  };
+  if (scan.recordAhead) {
+    // The line here begins a record, unless the data ends in front of it.
+    if (count == 0 || notPlainAt(0)) return {0, count != 0};
+    scan.recordAhead = false;
+    if (!recordBegins(scan, base)) return {0, false};
+  }
+  std::size_t limit = count;
+  if (!fileEnds) {
+    const unsigned char* lastEnd = count > 1 ? lastByteIn(bytes, count - 1, ends.lineEnd) : nullptr;
+    if (lastEnd == nullptr) return {0, true};  // a line longer than the bytes held
+    const auto end = static_cast<std::size_t>(lastEnd - bytes);
+    limit = end + static_cast<std::size_t>(plainLineEndLength(ends, bytes[end + 1]));
+  }
+  const auto lineStartsAt = [&](std::size_t at) {
+    if (at == 0 || bytes[at - 1] == ends.lineEnd) return true;
+    return at >= 2 && bytes[at - 2] == ends.lineEnd && plainLineEndLength(ends, bytes[at - 1]) == 2;
+  };
+  // The last line start at or before `at`: not behind a CR whose LF is at `at`.
+  const auto lineStartBefore = [&](std::size_t at) -> std::size_t {
+    for (std::size_t before = at; before > 0;) {
+      const unsigned char* lineEnd = lastByteIn(bytes, before, ends.lineEnd);
+      if (lineEnd == nullptr) break;
+      const auto end = static_cast<std::size_t>(lineEnd - bytes);
+      const std::size_t start =
+          end + static_cast<std::size_t>(plainLineEndLength(ends, bytes[end + 1]));
+      if (start <= at) return start;
+      before = end;
+    }
+    return 0;
+  };
+  for (std::size_t block = 0; block < limit; block += blockWidth) {
+    const BlockMasks masks = masksOf(bytes + block, apostrophes, ends);
+    const uint64_t own =
+        limit - block >= blockWidth ? ~uint64_t{0} : (uint64_t{1} << (limit - block)) - 1;
+    for (uint64_t events = masks.events & own; events != 0; events &= events - 1) {
+      const std::size_t at = block + static_cast<std::size_t>(std::countr_zero(events));
+      if (bytes[at] != '\'') return {lineStartBefore(at), true};
+      // P and A in either case (no other byte has them as its capital).
+      static_assert(recordMarker[1] == 'P' && recordMarker[2] == 'A');
+      if ((bytes[at + 1] | 0x20) != 'p' || (bytes[at + 2] | 0x20) != 'a' || !lineStartsAt(at))
+        continue;
+      // A marker line: the record after it begins behind its line end, where a byte follows. Its
+      // line end is mostly in the block's mask, and then so is anything in it that is not plain.
+      const int bit = static_cast<int>(at - block);
+      const uint64_t endsAfter =
+          bit + 3 < blockWidth ? masks.lineEnds & own & (~uint64_t{0} << (bit + 3)) : 0;
+      std::size_t end = 0;
+      if (endsAfter != 0) {
+        end = block + static_cast<std::size_t>(std::countr_zero(endsAfter));
+      } else {
+        const void* found =
+            std::memchr(bytes + at + 3, ends.lineEnd, limit - std::min(limit, at + 3));
+        if (found == nullptr) return {limit, false};  // the last line of the file
+        end = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - bytes);
+      }
+      const std::size_t next =
+          end + static_cast<std::size_t>(plainLineEndLength(ends, bytes[end + 1]));
+      bool checked = false;
+      if (endsAfter != 0 && next < block + blockWidth) {
+        const int nextBit = static_cast<int>(next - block);
+        const uint64_t inLine = ((uint64_t{1} << nextBit) - 1) & ~((uint64_t{2} << bit) - 1);
+        checked = (masks.events & inLine) == 0;
+      }
+      if (!checked)
+        for (std::size_t i = at; i < next; ++i)
+          if (notPlainAt(i)) return {lineStartBefore(at), true};
+      if (next == count) {
+        // Whether a byte follows, the next stretch tells.
+        scan.recordAhead = !fileEnds;
+        return {next, false};
+      }
+      if (!recordBegins(scan, base + static_cast<int64_t>(next))) return {next, false};
+    }
+  }
+  return {limit, false};
+}
+
+PlainCount narrowCountPlain(RecordScan& scan, const unsigned char* bytes, std::size_t count,
+                            int64_t base, bool fileEnds, const LineEnds& ends) {
+  return countPlainWith<blockMasks<false>>(scan, bytes, count, base, fileEnds, ends);
+}
+
+#if VELMAR_AVX2
+__attribute__((target("avx2"))) PlainCount wideCountPlain(RecordScan& scan,
+                                                          const unsigned char* bytes,
+                                                          std::size_t count, int64_t base,
+                                                          bool fileEnds, const LineEnds& ends) {
+  return countPlainWith<wideBlockMasks<false>>(scan, bytes, count, base, fileEnds, ends);
+}
+#endif
+
+PlainCount countPlain(RecordScan& scan, const unsigned char* bytes, std::size_t count, int64_t base,
+                      bool fileEnds, const LineEnds& ends) {
+#if VELMAR_AVX2
+  static const bool wideVectors = __builtin_cpu_supports("avx2");
+  if (wideVectors && scanVectors == ScanVectors::widest)
+    return wideCountPlain(scan, bytes, count, base, fileEnds, ends);
+#endif
+  return narrowCountPlain(scan, bytes, count, base, fileEnds, ends);
+}
+
 }  // namespace
 
 FoldedByte foldedByteOf(char c) {
@@ -698,4 +883,38 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) 
     position = searchEnd;
     advance(scan, searchEnd);
   }
+}
+
+RecordScan recordScanFrom(int64_t start, int64_t number, bool lineFeedEnds) {
+  RecordScan scan;
+  scan.at = start - 1;
+  scan.counted = number - 1;
+  scan.split = LineSplitter{lineFeedEnds, true};
+  return scan;
+}
+
+void countStretch(RecordScan& scan, std::size_t bytes) {
+  if (scan.ended || scan.stopped) return;
+  if (scan.buffer.size() < bytes + countPadding) scan.buffer.resize(bytes + countPadding);
+  char* const held = reinterpret_cast<char*>(scan.buffer.data());
+  const std::size_t count = readBytesAt(scan.at, held, bytes);
+  std::memset(held + count, 0, countPadding);
+  const bool fileEnds = count < bytes;
+  const int64_t base = scan.at;
+  std::size_t used = 0;
+  if (!scan.inLine) {
+    const PlainCount plain = countPlain(scan, scan.buffer.data(), count, base, fileEnds,
+                                        plainStretchOf(scan.split.lineFeedEnds));
+    if (scan.stopped) return;
+    used = plain.to;
+    scan.at = base + static_cast<int64_t>(used);
+    if (!plain.notPlain) {
+      if (fileEnds && used == count) {
+        scan.ended = true;
+        scan.dataEnd = scan.at;
+      }
+      return;
+    }
+  }
+  countLines(scan, held + used, count - used, base + static_cast<int64_t>(used), fileEnds);
 }

@@ -1,7 +1,12 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/data_file/line_splitter.h"
 
 // The scan of a search: reads the catalog onward from the reading position, one record at a
 // time, until a record holds the search text in one of its lines, marker line included.
@@ -55,3 +60,44 @@ inline ScanVectors scanVectors = ScanVectors::widest;
 // by line. Files with CR and with LF line ends alike. The sizes are a parameter so that tests can
 // put block ends everywhere.
 ScanEnd scanForText(std::string_view text, ScanSizes sizes = {}, int64_t lastRecord = noLastRecord);
+
+// ---- Counting the records ---------------------------------------------------------------------
+
+// A count of the records from some record start on, made stretch by stretch so that it can go on
+// between keys. The records are the ones Next reaches from byte 1: the first, and one after each
+// marker line that the end of the data does not follow. Over plain stretches it looks only at
+// apostrophes and line ends, sixteen or thirty-two bytes at a time; elsewhere it splits the
+// lines by the line rules.
+struct RecordScan {
+  int64_t at = 0;         // 0-based: the bytes before it are counted
+  int64_t counted = 0;    // the records begun before `at` (their number)
+  int64_t lastStart = 0;  // the 1-based start of the last record begun
+  bool ended = false;     // the end of the data was reached
+  int64_t dataEnd = 0;    // once ended, the 0-based offset where the data ends: the first 0x1A,
+                          // or the file's end
+  // Where to stop: once record `untilNumber` has begun, or at the first record beginning at or
+  // after 1-based position `untilStart`; `stopped` says so, and lastStart is that record's.
+  int64_t untilNumber = INT64_MAX;
+  int64_t untilStart = INT64_MAX;
+  bool stopped = false;
+  // Every markEvery records the count keeps one's start and number in `marks`, when given: the
+  // record numbered nextMark next.
+  int64_t markEvery = 0;
+  int64_t nextMark = INT64_MAX;
+  std::vector<std::pair<int64_t, int64_t>>* marks = nullptr;  // 1-based start, number
+
+  // The line the count stands in at `at`, where a stretch ended inside one.
+  bool recordAhead = true;  // the next line begun is the first of a record not yet counted
+  bool inLine = false;      // a line begun at lineStart goes on at `at`
+  int64_t lineStart = 0;
+  LineSplitter split;
+  std::string head;  // the line's first bytes, NULs dropped, up to three
+
+  std::vector<unsigned char> buffer;  // the stretch read, and zero padding after it
+};
+
+// A count from the record that begins at 1-based `start`, which is record number `number`.
+RecordScan recordScanFrom(int64_t start, int64_t number, bool lineFeedEnds);
+
+// Counts on over about `bytes` of the file (reading nothing once ended or stopped).
+void countStretch(RecordScan& scan, std::size_t bytes);

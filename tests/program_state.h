@@ -14,6 +14,7 @@
 #include "catalog/command_loop.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
+#include "catalog/record_count.h"
 #include "catalog/record_starts.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
@@ -38,6 +39,7 @@ inline void resetBrowsingState() {
   dataEndFor = -1;
   searchText.clear();
   plannedReadFault = {};
+  recordCount = RecordCount{};
   catalogPath = "VELMAR.DAT";
   catalogNamed = false;
   exitLine.clear();
