@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "catalog/go_to.h"
 #include "catalog/long_reads.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
@@ -57,17 +58,51 @@ void aboutSequence() {
   showRecord();
 }
 
-// V: the view of the current record until it is closed, a printout between when it asks for
-// one; then the form again with the same record, the browsing values as they were.
+// The text the view highlights: the search's, while the record it found is shown.
+std::string viewHighlight() {
+  return searchFoundStart != 0 && searchFoundStart == recordStart ? searchText : std::string();
+}
+
+// V: the view of the current record until it is closed, the record printed or another gone to
+// between when it asks for it; then the form again with the record, the browsing values as they
+// were unless Go to moved.
 void viewSequence() {
-  const BrowsingKept kept;
-  std::optional<RecordView> view = openRecordView();
+  BrowsingKept kept;
+  std::optional<RecordView> view = openRecordView(viewHighlight());
   if (!view) {
     beep();
     return;
   }
-  while (runRecordView(*view) == ViewEnd::print) printRecord();
+  for (bool open = true; open;) {
+    switch (runRecordView(*view)) {
+      case ViewEnd::print: printWholeRecord(); break;
+      case ViewEnd::goTo:
+        if (!goToRecord()) break;
+        kept.keep();  // a move, and the view of the record it made current
+        view = openRecordView();
+        open = view.has_value();
+        break;
+      case ViewEnd::closed: open = false; break;
+    }
+  }
   showRecord();
+}
+
+// Runs a move that is a jump: the record shown before it becomes a place Backspace goes back to,
+// when the move showed another.
+template <class Move>
+void jump(Move move) {
+  const int64_t before = recordStart;
+  move();
+  if (before > 0 && recordStart != before) notePlace(before);
+}
+
+// Backspace: the record shown before the last jump, or a beep when none is left.
+void backSequence() {
+  if (moveBack())
+    showRecord();
+  else
+    beep();
 }
 
 void actOnFormCommand(FormCommand command);
@@ -75,6 +110,10 @@ void actOnFormCommand(FormCommand command);
 }  // namespace
 
 void runFormCommand(FormCommand command) {
+  // The view opens at a search's text right after the search only: a move forgets it.
+  if (command != FormCommand::view && command != FormCommand::print &&
+      command != FormCommand::about)
+    searchFoundStart = 0;
   try {
     actOnFormCommand(command);
   } catch (const StopKeyTyped&) {
@@ -93,15 +132,19 @@ namespace {
 void actOnFormCommand(FormCommand command) {
   switch (command) {
     case FormCommand::next: showNextRecord(); break;
-    case FormCommand::find: findRecord(); break;
-    case FormCommand::findNext: findNextRecord(); break;
+    case FormCommand::find: jump(findRecord); break;
+    case FormCommand::findNext: jump(findNextRecord); break;
     case FormCommand::print: printRecord(); break;
     case FormCommand::about: aboutSequence(); break;
     case FormCommand::view: viewSequence(); break;
     case FormCommand::quit: quitSequence();
-    case FormCommand::first: showFirstRecord(); break;
+    case FormCommand::first: jump(showFirstRecord); break;
     case FormCommand::previous: showPreviousRecord(); break;
-    case FormCommand::last: showLastRecord(); break;
+    case FormCommand::last: jump(showLastRecord); break;
+    case FormCommand::goTo:
+      if (goToRecord()) showRecord();
+      break;
+    case FormCommand::back: backSequence(); break;
   }
 }
 

@@ -108,13 +108,15 @@ bool isWordCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Puts `c` in at the cursor; false (and nothing changed) when the line would grow too long.
+// Puts `c` in at the cursor; false (and nothing changed) when the line would grow too long or
+// the field does not take it.
 bool typeCharacter(LineEntry& entry, char c) {
+  if (entry.rules.numberOnly && !(c >= '0' && c <= '9') && c != ',' && c != ' ') return false;
   if (!entry.insertMode && entry.cursor < entry.text.size()) {
     entry.text[entry.cursor++] = c;
     return true;
   }
-  if (entry.text.size() >= longestEntry) return false;
+  if (entry.text.size() >= entry.rules.longest) return false;
   entry.text.insert(entry.cursor++, 1, c);
   return true;
 }
@@ -230,11 +232,12 @@ std::string nextKey() {
 
 }  // namespace
 
-std::optional<std::string> promptForText(std::string_view prompt) {
+std::optional<std::string> promptForText(std::string_view prompt, EntryRules rules,
+                                         std::string_view initial) {
   writeGlyphs(prompt);
   const int column = std::min(console.column, screenColumns);
   EntryField field{console.row, column, static_cast<std::size_t>(screenColumns + 1 - column)};
-  LineEntry entry;
+  LineEntry entry{.text = std::string(initial), .cursor = initial.size(), .rules = rules};
   for (;;) {
     drawField(field, entry);
     showCursor(entry.insertMode ? CursorShape::halfBlock : CursorShape::underline);

@@ -11,11 +11,21 @@
 // The longest text an entry holds.
 inline constexpr std::size_t longestEntry = 255;
 
+// What a field takes: the Find field any character up to longestEntry of them; the Go to field
+// digits, with commas and blanks between them.
+struct EntryRules {
+  std::size_t longest = longestEntry;
+  bool numberOnly = false;
+  bool operator==(const EntryRules&) const = default;
+};
+inline constexpr EntryRules numberEntry{20, true};
+
 // The line being edited.
 struct LineEntry {
   std::string text;
   std::size_t cursor = 0;   // 0 to text.size(): the place before which the next character goes
   bool insertMode = false;  // false: typed characters replace the one under the cursor
+  EntryRules rules{};
   bool operator==(const LineEntry&) const = default;
 };
 
@@ -48,8 +58,9 @@ std::string parseEntry(std::string_view line);
 std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_t width);
 
 // Writes `prompt` at the cursor and lets the user edit one line in the field from there to the
-// end of the row, echoed in the colours in force; a line longer than the field scrolls sideways
-// in it, and nothing else on the screen moves. Returns the field parsed from the line (possibly
-// empty), or nothing when Esc or Ctrl+U left an empty line. Leaves the cursor hidden, in the
-// field. Ctrl+C ends the program (130).
-std::optional<std::string> promptForText(std::string_view prompt);
+// end of the row, beginning with `initial`, under `rules`, echoed in the colours in force; a line
+// longer than the field scrolls sideways in it, and nothing else on the screen moves. Returns the
+// field parsed from the line (possibly empty), or nothing when Esc or Ctrl+U left an empty line.
+// Leaves the cursor hidden, in the field. Ctrl+C ends the program (130).
+std::optional<std::string> promptForText(std::string_view prompt, EntryRules rules = {},
+                                         std::string_view initial = {});

@@ -49,3 +49,31 @@ void moveToLastRecord() {
   seekTarget = step.steppedTo;
   before.keep();
 }
+
+namespace {
+
+// The places, emptied when the file has another size than when they were noted.
+std::vector<int64_t>& placesNow() {
+  if (backPlaces.forSize != catalogFile.knownSize) {
+    backPlaces.starts.clear();
+    backPlaces.forSize = catalogFile.knownSize;
+  }
+  return backPlaces.starts;
+}
+
+}  // namespace
+
+void notePlace(int64_t start) {
+  std::vector<int64_t>& places = placesNow();
+  if (places.size() == placesKept) places.erase(places.begin());
+  places.push_back(start);
+}
+
+bool moveBack() {
+  takeFileSize();
+  std::vector<int64_t>& places = placesNow();
+  if (places.empty()) return false;
+  makeRecordCurrent(places.back());
+  places.pop_back();
+  return true;
+}

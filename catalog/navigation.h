@@ -1,5 +1,8 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The moves between records. Each decides which record is current: it leaves it in currentRecord
 // with the browsing values, and the file position behind it, so Next goes on from there. Showing
@@ -18,3 +21,20 @@ void moveToFirstRecord();
 bool moveToPreviousRecord();
 // Last: the last record before the end of the data, found from the file's size now.
 void moveToLastRecord();
+
+// The records shown before the last jumps (First, Last, Find, Find Next, the first record after
+// Not Found, Go to, a record opened from the list), latest last: Backspace goes back to them one
+// by one. Emptied when the catalog's size changes.
+inline constexpr std::size_t placesKept = 32;
+struct BackPlaces {
+  std::vector<int64_t> starts;  // record starts
+  int64_t forSize = -1;         // the file's size they were noted in
+};
+inline BackPlaces backPlaces;
+
+// Notes `start`, the record shown before a jump that showed another, as a place to go back to;
+// the oldest goes when placesKept are kept.
+void notePlace(int64_t start);
+// Backspace: makes the record of the last place noted current, and drops that place; false when
+// there is none (a beep is the caller's).
+bool moveBack();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/console/keyboard.h"
 #include "platform/data_file/catalog_file.h"
 
 namespace {
@@ -40,15 +41,23 @@ void countToStop(RecordScan& scan) {
   while (!scan.stopped && !scan.ended) countStretch(scan, lookUpStretchBytes);
 }
 
+// The idle work of the count: a stretch, and whether more remains.
+bool countStep() {
+  countOn();
+  return countUnderWay();
+}
+
 }  // namespace
 
 void needRecordCount() {
-  if (countValid()) return;
-  recordCount = RecordCount{};
-  recordCount.forSize = catalogFile.knownSize;
-  recordCount.scan = recordScanFrom(1, 1, catalogFile.lineFeedEnds);
-  recordCount.scan.markEvery = recordsPerMark;
-  recordCount.scan.nextMark = 1;
+  if (!countValid()) {
+    recordCount = RecordCount{};
+    recordCount.forSize = catalogFile.knownSize;
+    recordCount.scan = recordScanFrom(1, 1, catalogFile.lineFeedEnds);
+    recordCount.scan.markEvery = recordsPerMark;
+    recordCount.scan.nextMark = 1;
+  }
+  if (countUnderWay()) idleWork = countStep;
 }
 
 bool countUnderWay() { return countValid() && !recordCount.scan.ended; }

@@ -20,8 +20,8 @@ struct RecordCount {
 };
 inline RecordCount recordCount;
 
-// Begins the count of the catalog as it is now, unless it is begun already; a count made for
-// another size of the file is dropped first.
+// Begins the count of the catalog as it is now, unless it is begun already (a count made for
+// another size of the file is dropped first), and has it go on between keys till it is done.
 void needRecordCount();
 // True while a count is begun and not done.
 bool countUnderWay();

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "catalog/record_count.h"
 #include "catalog/records.h"
 #include "platform/data_file/catalog_file.h"
 
@@ -113,10 +114,13 @@ StepBack stepBackFrom(int64_t to) {
   }
 }
 
-// The end of the data: the first 0x1A in the file's last endOfDataWindow bytes, where a catalog
-// written by older systems carries its end-of-file byte, or the file's end. Found once for the
-// catalog's length, so that Last reads only around the last record after that.
+// The end of the data: where the count found it once it is done; before, the first 0x1A in the
+// file's last endOfDataWindow bytes, where a catalog written by older systems carries its
+// end-of-file byte, or the file's end. Found once for the catalog's length, so that Last reads
+// only around the last record after that.
 int64_t dataEndOffset() {
+  // The count has read the whole file, and found its first 0x1A wherever it stands.
+  if (const int64_t counted = countedDataEnd(); counted >= 0) return counted;
   if (dataEndFor == fileLength) return dataEnd;
   const int64_t low = std::max<int64_t>(0, fileLength - endOfDataWindow);
   std::string bytes(static_cast<std::size_t>(fileLength - low), '\0');

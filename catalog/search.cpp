@@ -19,6 +19,15 @@ namespace {
 constexpr std::string_view searchingMessage = "Searching...";
 constexpr std::string_view notFoundMessage = "Not Found.  Press any key to continue...";
 constexpr std::string_view stoppedMessage = "Search stopped.";
+constexpr std::string_view wrappedMessage = "Went on from the first record.";
+constexpr std::string_view onlyThisOneMessage = "Only this record holds the text.";
+
+// `note` on the status line until the next key, which then acts as usual.
+void showSearchNote(std::string_view note) {
+  moveCursor(screenRows, 5);
+  writeText(note);
+  awaitKey();
+}
 
 }  // namespace
 
@@ -43,11 +52,13 @@ void findNextRecord() {
 namespace {
 
 // The scan from the reading position on and, at the end of the data, on from the first record up
-// to and including the one that began at `startedAt`; true when a record holds the text.
-bool scanRound(std::string_view text, int64_t startedAt) {
-  if (scanForText(text) == ScanEnd::found) return true;
+// to and including the one that began at `startedAt`.
+SearchEnd scanRound(std::string_view text, int64_t startedAt) {
+  if (scanForText(text) == ScanEnd::found) return SearchEnd::found;
   seekPosition(1);
-  return scanForText(text, {}, std::max<int64_t>(startedAt, 1) - 1) == ScanEnd::found;
+  if (scanForText(text, {}, std::max<int64_t>(startedAt, 1) - 1) != ScanEnd::found)
+    return SearchEnd::notFound;
+  return recordStart == startedAt ? SearchEnd::onlyThisOne : SearchEnd::wrapped;
 }
 
 }  // namespace
@@ -57,35 +68,33 @@ SearchEnd moveToRecordHolding(std::string_view text) {
   BrowsingKept before;
   const int64_t startedAt = recordStart;
   clearRecord();
+  SearchEnd end = SearchEnd::notFound;
   try {
     // The keyboard is looked at between the reads of the file from the start.
     watchLongReads();
     const BusyReading busy;
-    if (!scanRound(text, startedAt)) return SearchEnd::notFound;
+    end = scanRound(text, startedAt);
   } catch (const StopKeyTyped&) {
     return SearchEnd::stopped;
   }
-  before.keep();
-  return SearchEnd::found;
+  if (end != SearchEnd::notFound) before.keep();
+  return end;
 }
 
 void searchForward() {
   showBusyMessage(searchingMessage);
   for (char& c : searchText) c = upperCase(c);
   presentScreen();  // shown before the first read, which may take long on a slow disk
-  switch (moveToRecordHolding(searchText)) {
-    case SearchEnd::found:
-      clearStatusLine();
-      showRecord();
-      return;
-    case SearchEnd::stopped:
-      // As before the search, so that Next and N go on from the record on screen.
-      showRecord();
-      clearStatusLine();
-      moveCursor(25, 5);
-      writeText(stoppedMessage);
-      awaitKey();  // the message stays until the next key, which then acts as usual
-      return;
+  const SearchEnd end = moveToRecordHolding(searchText);
+  if (end != SearchEnd::stopped && end != SearchEnd::notFound) searchFoundStart = recordStart;
+  showRecord();
+  clearStatusLine();
+  switch (end) {
+    case SearchEnd::found: return;
+    case SearchEnd::wrapped: showSearchNote(wrappedMessage); return;
+    case SearchEnd::onlyThisOne: showSearchNote(onlyThisOneMessage); return;
+    // As before the search, so that Next and N go on from the record on screen.
+    case SearchEnd::stopped: showSearchNote(stoppedMessage); return;
     case SearchEnd::notFound: break;
   }
   playErrorTones();

@@ -14,8 +14,13 @@ static_assert(findPrompt.size() == 7);
 void findRecord();
 // N: searches forward again for searchText, or asks first when there is none.
 void findNextRecord();
-// How a search ended.
-enum class SearchEnd { found, notFound, stopped };
+// How a search ended: found after the record it began on; found only after going on from the
+// first record (wrapped); found nowhere but in the record it began on; not found; stopped.
+enum class SearchEnd { found, wrapped, onlyThisOne, notFound, stopped };
+
+// The start of the record the last search found, while it is the one shown: the view then opens
+// at the text. 0 for none.
+inline int64_t searchFoundStart = 0;
 
 // Makes the first record after the reading position that holds `text` (in upper case) in a line,
 // marker lines included, current, going on from the first record at the end of the data up to and

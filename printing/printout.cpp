@@ -55,6 +55,8 @@ void printLine(std::string_view text) {
   sendLineEnd();
 }
 
+namespace {
+
 // "Printing..." on the status line, on the terminal at once: a spooler or a slow device may
 // take seconds to take the printout.
 void showPrintingMessage() {
@@ -62,8 +64,8 @@ void showPrintingMessage() {
   presentScreen();
 }
 
-void printRecord() {
-  showPrintingMessage();
+// The fields of the current record, as a printout lays them out: all of it but its end.
+void printFields() {
   printText("Image Name: ");
   printLine(currentRecord.imageName);
   printLine("");
@@ -77,7 +79,31 @@ void printRecord() {
   for (const auto& line : currentRecord.descriptionLines) {
     if (!line.empty()) printLine(line);
   }
+}
+
+// The two empty lines that end a printout, and the job.
+void finishPrintedRecord() {
   printLine("");
   printLine("");
   finishPrintout(currentRecord.imageName);
+}
+
+}  // namespace
+
+void printRecord() {
+  showPrintingMessage();
+  printFields();
+  finishPrintedRecord();
+}
+
+void printWholeRecord() {
+  showPrintingMessage();
+  printFields();
+  if (recordHasMoreLines && recordStart > 0)
+    readRecordLinesAt(recordStart, [](const RecordLine& line) {
+      if (line.number <= fieldLines) return;
+      printText("Line " + std::to_string(line.number) + ": ");
+      printLine(line.text);
+    });
+  finishPrintedRecord();
 }

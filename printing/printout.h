@@ -14,6 +14,11 @@ inline int printerColumn = 0;
 // they were.
 void printRecord();
 
+// P in the view: the whole record, as printRecord lays out its fields, then each of its later
+// lines as "Line 12: TEXT", read from the data file as they are sent, before the two empty lines
+// that end a printout.
+void printWholeRecord();
+
 // Sends `text` to the printer, starting a new line first when it does not fit on the current one
 // and breaking the line at the printer's width. Opens the printer on its first byte.
 void printText(std::string_view text);

@@ -80,11 +80,24 @@ inline constexpr int moreOfRecordRow = 12;
 inline constexpr int moreOfRecordColumn = 19;
 
 // What the form's keys do.
-enum class FormCommand { next, find, findNext, print, about, view, quit, first, previous, last };
+enum class FormCommand {
+  next,
+  find,
+  findNext,
+  print,
+  about,
+  view,
+  quit,
+  first,
+  previous,
+  last,
+  goTo,
+  back,
+};
 
 // The form's commands; those with a piece make the menu line, from row 25, column 5, to 73.
 // clang-format off
-inline constexpr CommandTable<FormCommand, 10> formCommands = {{
+inline constexpr CommandTable<FormCommand, 12> formCommands = {{
     // command              letter  keys                                                                 gap      before   key  after
     {FormCommand::next,     0,     {characterKey(' '), characterKey(enterKey),
                                     extendedKey(scanCode::right), extendedKey(scanCode::pageDown)}},
@@ -97,6 +110,8 @@ inline constexpr CommandTable<FormCommand, 10> formCommands = {{
     {FormCommand::first,    0,     {extendedKey(scanCode::up), extendedKey(scanCode::home)}},
     {FormCommand::previous, 0,     {extendedKey(scanCode::left), extendedKey(scanCode::pageUp)}},
     {FormCommand::last,     0,     {extendedKey(scanCode::down), extendedKey(scanCode::end)}},
+    {FormCommand::goTo,     'G'},
+    {FormCommand::back,     0,     {characterKey(backspaceKey)}},
 }};
 // clang-format on
 static_assert(commandColumns(formCommands, 6).last == 73);

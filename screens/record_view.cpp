@@ -4,6 +4,7 @@
 #include <array>
 #include <variant>
 
+#include "catalog/record_count.h"
 #include "catalog/records.h"
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -92,7 +93,7 @@ ViewPlace placeAbove(RecordView& view, ViewPlace place, std::size_t count) {
 // The screen's rows that show record text now, top to bottom.
 std::vector<int> textRows() {
   std::vector<int> rows;
-  for (int row = 1; row <= viewRows; ++row)
+  for (int row = firstViewRow; row <= viewRows; ++row)
     if (rowShown(row)) rows.push_back(row);
   return rows;
 }
@@ -119,18 +120,57 @@ void scrollToEnd(RecordView& view) {
   view.top = placeAbove(view, {lines, 0}, pageRows());
 }
 
+// Row 1: which record of how many, and its image name at the right.
+void drawHeader(RecordView& view) {
+  if (view.number == 0) view.number = numberOfRecord(view.marks[0]);
+  const std::string place = recordOfTotal(view.number, recordTotal());
+  moveCursor(1, 1);
+  setColors(15, 1);
+  writeGlyphs(place);
+  const int room = screenColumns - static_cast<int>(place.size()) - 3;
+  std::string name;
+  readRecordLinesAt(view.marks[0], [&](const RecordLine& line) {
+    if (line.number == 1) name = line.text;
+    return false;
+  });
+  if (static_cast<int>(name.size()) > room)
+    name = name.substr(0, static_cast<std::size_t>(std::max(room - 1, 0))) + cutValueMark;
+  moveCursor(1, screenColumns + 1 - static_cast<int>(name.size()));
+  setColors(7, 1);
+  writeGlyphs(name);
+}
+
+// The row's cells, the label in 15 on 1 and the rest in 7 on 1, the highlighted text where it
+// stands in 1 on 7.
+void drawRow(const ViewRow& row, const std::string& highlight) {
+  const std::string_view cells = row.cells;
+  std::vector<bool> marked(cells.size(), false);
+  if (!highlight.empty()) {
+    std::string upper(cells);
+    for (char& c : upper) c = upperCase(c);
+    for (std::size_t at = upper.find(highlight, row.labelCells); at != std::string::npos;
+         at = upper.find(highlight, at + 1))
+      std::fill(marked.begin() + static_cast<std::ptrdiff_t>(at),
+                marked.begin() + static_cast<std::ptrdiff_t>(at + highlight.size()), true);
+  }
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    if (marked[i])
+      setColors(1, 7);
+    else
+      setColors(i < row.labelCells ? 15 : 7, 1);
+    writeGlyphs(cells.substr(i, 1));
+  }
+}
+
 void drawView(RecordView& view) {
   const std::vector<int> screenRowsShown = textRows();
   const std::vector<PlacedRow> rows = collectRows(view, view.top, screenRowsShown.size() + 1);
   setColors(7, 1);
   clearScreen();
+  drawHeader(view);
   for (std::size_t i = 0; i < rows.size() && i < screenRowsShown.size(); ++i) {
-    const ViewRow& row = rows[i].row;
     moveCursor(screenRowsShown[i], 1);
-    setColors(15, 1);
-    writeGlyphs(std::string_view(row.cells).substr(0, row.labelCells));
-    setColors(7, 1);
-    writeGlyphs(std::string_view(row.cells).substr(row.labelCells));
+    drawRow(rows[i].row, view.highlight);
   }
   drawKeyLine(viewCommands);
   setColors(7, 1);
@@ -140,11 +180,32 @@ void drawView(RecordView& view) {
   }
 }
 
+// The first line that holds the highlighted text on the second row of text (or as high as the
+// record allows, when it ends within a screen); the top when no line shown holds it.
+void scrollToHighlight(RecordView& view) {
+  int64_t found = -1;
+  std::string upper;
+  forEachLine(view, 0, [&](int64_t line, std::string_view text) {
+    upper.assign(text);
+    for (char& c : upper) c = upperCase(c);
+    if (upper.find(view.highlight) == std::string::npos) return true;
+    found = line;
+    return false;
+  });
+  if (found <= 0) return;
+  ViewPlace top = placeAbove(view, {found, 0}, 1);
+  // No further down than the place that shows the record's last row at the bottom.
+  const std::size_t below = collectRows(view, top, pageRows()).size();
+  if (below < pageRows()) top = placeAbove(view, top, pageRows() - below);
+  view.top = top;
+}
+
 // Acts on one of the view's commands; the view's end, or none while it goes on.
 std::optional<ViewEnd> runViewCommand(RecordView& view, ViewCommand command) {
   switch (command) {
     case ViewCommand::close: return ViewEnd::closed;
     case ViewCommand::print: return ViewEnd::print;
+    case ViewCommand::goTo: return ViewEnd::goTo;
     case ViewCommand::scrollHint: break;
     case ViewCommand::lineUp: view.top = placeAbove(view, view.top, 1); break;
     case ViewCommand::lineDown: scrollDown(view, 1); break;
@@ -196,7 +257,19 @@ std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view val
   rows[0].labelCells = rows[0].cells.size();
   const auto width = static_cast<std::size_t>(screenColumns);
   for (const char byte : value) {
-    if (rows.back().cells.size() == width) rows.emplace_back();
+    if (rows.back().cells.size() == width) {
+      // The line goes on: its row ends after its last blank near the end, the rest goes down.
+      std::string& full = rows.back().cells;
+      const std::size_t blank = full.find_last_of(' ');
+      std::string carried;
+      if (blank != std::string::npos && blank + 1 < width && blank >= width - wrapColumns &&
+          blank >= rows.back().labelCells) {
+        carried = full.substr(blank + 1);
+        full.resize(blank + 1);
+      }
+      rows.emplace_back();
+      rows.back().cells = std::move(carried);
+    }
     std::string& cells = rows.back().cells;
     if (byte == '\t')
       cells.resize(std::min((cells.size() / 8 + 1) * 8, width), ' ');
@@ -206,7 +279,18 @@ std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view val
   return rows;
 }
 
-std::optional<RecordView> openRecordView() {
+std::string recordOfTotal(int64_t number, int64_t total) {
+  const auto grouped = [](int64_t value) {
+    if (value <= 0) return std::string("...");
+    std::string digits = std::to_string(value);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+      digits.insert(static_cast<std::size_t>(at), 1, ',');
+    return digits;
+  };
+  return "Record " + grouped(number) + " of " + grouped(total);
+}
+
+std::optional<RecordView> openRecordView(std::string_view highlight) {
   if (recordStart <= 0) return std::nullopt;
   takeFileSize();
   // A record the file no longer holds was cut by its shrinking; an empty catalog has none.
@@ -216,7 +300,11 @@ std::optional<RecordView> openRecordView() {
     if (cutByShrink(reader)) raiseCutRecord();
     return std::nullopt;
   }
-  return RecordView{.marks = {recordStart}, .top = {}};
+  needRecordCount();
+  RecordView view{
+      .marks = {recordStart}, .top = {}, .number = 0, .highlight = std::string(highlight)};
+  if (!view.highlight.empty()) scrollToHighlight(view);
+  return view;
 }
 
 ViewEnd runRecordView(RecordView& view) {

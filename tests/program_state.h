@@ -19,6 +19,7 @@
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/printer/printer.h"
@@ -40,6 +41,9 @@ inline void resetBrowsingState() {
   searchText.clear();
   plannedReadFault = {};
   recordCount = RecordCount{};
+  idleWork = nullptr;
+  searchFoundStart = 0;
+  backPlaces = {};
   catalogPath = "VELMAR.DAT";
   catalogNamed = false;
   exitLine.clear();

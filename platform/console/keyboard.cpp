@@ -11,10 +11,20 @@
 
 InputEvent pollInput() {
   // With nothing to hand on, the terminal sleeps until typing or a signal comes, and the caller's
-  // loop then goes round once more. Keys typed while the notice hides the screen wait for it.
+  // loop then goes round once more; while there is idle work it takes a step of it instead, with
+  // what has come from the terminal taken first. Keys typed while the notice hides the screen
+  // wait for it.
   if (console.keys.empty() || !screenShown()) {
-    if (!terminalActive() || !receiveKeys()) throw InputClosed{};
-    if (console.keys.empty() || !screenShown()) return std::string();
+    if (idleWork != nullptr && screenShown()) {
+      if (terminalActive() && !receiveKeys(false)) throw InputClosed{};
+      if (console.keys.empty()) {
+        if (!idleWork()) idleWork = nullptr;
+        return std::string();
+      }
+    } else {
+      if (!terminalActive() || !receiveKeys()) throw InputClosed{};
+      if (console.keys.empty() || !screenShown()) return std::string();
+    }
   }
   InputEvent input = std::move(console.keys.front());
   console.keys.pop_front();

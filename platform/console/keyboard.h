@@ -10,9 +10,15 @@
 // the queue is all there is, which is how the tests feed keys.
 
 // The oldest waiting key or mouse event, or the empty key text. With a terminal and nothing
-// waiting it first sleeps until something happens: typing, a resize, a resume. Raises
+// waiting it first sleeps until something happens: typing, a resize, a resume (or does a step of
+// the idle work). Raises
 // InputClosed (platform/program_end.h) when nothing can come again.
 InputEvent pollInput();
+// Work that goes on between keys (the catalog's count of its records): while it is set and no
+// input waits, pollInput does a step of it in place of sleeping, and gives the empty key; a step
+// that returns false was the last.
+inline bool (*idleWork)() = nullptr;
+
 // pollInput for a screen: Ctrl+L draws the screen again and Ctrl+Z stops the program as a job,
 // on every screen alike, and both then give the empty key. (A field keeps their meaning there.)
 InputEvent pollScreenInput();

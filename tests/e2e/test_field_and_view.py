@@ -91,11 +91,12 @@ class FieldAndViewTest(unittest.TestCase):
         form = session.screen()
 
         session.send("v")
-        session.wait_for_text(1, 1, "Image Name: VLM0034")
+        session.wait_for_text(2, 1, "Image Name: VLM0034")
+        self.assertEqual(session.text_at(1, 1, 13), "Record 34 of ")
         # Description 1 is 71 characters: with its label it takes two rows.
-        self.assertEqual(session.text_at(4, 1, 30), "Description 1: This line is lo")
-        self.assertEqual(session.text_at(5, 1, 7), "frame. ")
-        self.assertEqual(session.text_at(13, 1, 32), "Line 12: Hidden line: the word q")
+        self.assertEqual(session.text_at(5, 1, 30), "Description 1: This line is lo")
+        self.assertEqual(session.text_at(6, 1, 7), "frame. ")
+        self.assertEqual(session.text_at(14, 1, 32), "Line 12: Hidden line: the word q")
         session.wait_for_text(25, 5, VIEW_KEYS)
         # Q goes back to the form, it does not quit; so do Esc, V and a click on the hint.
         for leave in ("q", "Escape", "V", harness.click(25, 10)):
@@ -122,14 +123,16 @@ class FieldAndViewTest(unittest.TestCase):
         session.wait_for(lambda: "LONG-001" in session.row(6), what="the first record")
         session.send("v")
         session.wait_for_text(24, 5, VIEW_KEYS)
-        # Rows 1 to 23 of the window hold lines 1 to 23: none is lost to the row left out.
-        self.assertEqual(session.text_at(7, 1, 14), "Description 4:")
-        self.assertEqual(session.text_at(23, 1, 17), "Line 23: line 23 ")
+        # Below the header rows 2 to 23 of the window hold lines 1 to 22: none is lost to the
+        # row left out.
+        self.assertEqual(session.text_at(1, 1, 13), "Record 1 of 2")
+        self.assertEqual(session.text_at(8, 1, 14), "Description 4:")
+        self.assertEqual(session.text_at(23, 1, 17), "Line 22: line 22 ")
         session.send("PageDown")
-        session.wait_for_text(1, 1, "Line 24: line 24 ")
+        session.wait_for_text(2, 1, "Line 23: line 23 ")
         session.send("End")
         session.wait_for_text(23, 1, "Line 100: line 100 ")
-        self.assertEqual(session.text_at(1, 1, 16), "Line 78: line 78")
+        self.assertEqual(session.text_at(2, 1, 16), "Line 79: line 79")
         session.send("Escape")
         session.wait_for(lambda: "LONG-001" in session.row(6), what="the form")
 

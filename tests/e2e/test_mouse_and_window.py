@@ -154,9 +154,10 @@ class MouseAndWindowTest(unittest.TestCase):
         self.assertEqual(session.text_at(25, 12, 12), "Library 4   ")
         session.send("Enter")
         self.wait_for_image(session, "IMAGE-004")
-        # Find Next Record goes round to the same record, the only one that holds the text.
+        # Find Next Record goes round to the same record, the only one that holds the text, and
+        # says so until the next press, which acts as usual.
         session.send_bytes(harness.click(25, FIND_NEXT[1]))
-        session.wait_for_menu()
+        session.wait_for_text(25, 5, "Only this record holds the text.")
         self.wait_for_image(session, "IMAGE-004")
         # A text no record holds: the message waits for a press.
         session.send_bytes(harness.click(25, FIND[0]))

@@ -22,6 +22,7 @@ NOT_FOUND = "Not Found.  Press any key to continue..."
 BREAK_STATUS = 130
 
 STOPPED = "Search stopped."
+WRAPPED = "Went on from the first record."
 # The run of NUL bytes in the catalog that takes seconds to search, and how long a stop may take
 # at most here (a generous bound on a busy machine; the program looks at the keyboard far more
 # often).
@@ -85,11 +86,17 @@ class SearchTest(unittest.TestCase):
         self.assertEqual(session.text_at(10, 13, 17), "Poppies in a vase")
         self.assertEqual(session.text_at(14, 7, 12), " " * 12, "the longer record left nothing")
 
-        # At the end of the catalog the search goes on from the first record.
+        # At the end of the catalog the search goes on from the first record, and says so until
+        # the next key, which acts as usual.
         session.send("N")
         session.wait_for_text(6, 18, "IMAGE-002")
-        session.wait_for_menu()
+        session.wait_for_text(25, 5, WRAPPED)
         self.assertEqual(session.bells(), 0)
+        session.send("Right")
+        session.wait_for_text(6, 18, "IMAGE-003")
+        session.wait_for_menu()
+        session.send("Left")
+        session.wait_for_text(6, 18, "IMAGE-002")
 
         # A text no record holds: Not Found, then the first record.
         self.find(session, "tulips")

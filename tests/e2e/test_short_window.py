@@ -193,6 +193,8 @@ class ShortWindowTest(unittest.TestCase):
                         session.send("f")
                         session.send_text(ONLY_IN_FIRST)
                         session.send("Enter")
+                        # Its note stays until a key: Ctrl+L, which changes nothing.
+                        session.send("C-l")
                     session.resize(width, height)
                     if height < 24:
                         session.wait_for(lambda: session.row(1).startswith(NOTICE_START),

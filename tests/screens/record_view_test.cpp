@@ -124,15 +124,18 @@ TEST_F(RecordViewTest, ShowsEveryLineLabelledWithTheKeysOnRow25) {
       "Line 13: " + letters(71),
       letters(100).substr(71),
   };
-  EXPECT_EQ(shownRows(1, 14), expected);
-  EXPECT_EQ(shownRows(15, 24), std::vector<std::string>(10, ""));
+  EXPECT_EQ(shownRows(2, 15), expected);
+  EXPECT_EQ(shownRows(16, 24), std::vector<std::string>(9, ""));
+  EXPECT_EQ(shownRow(1), "Record 2 of 2" + std::string(60, ' ') + "IMG0002");
+  EXPECT_EQ(cellAt(1, 1), (Cell{'R', 15, 1, false}));
+  EXPECT_EQ(cellAt(1, 80), (Cell{'2', 7, 1, false}));
   EXPECT_EQ(shownRow(25),
             "      Esc Back to the form     \x18\x19 PgUp PgDn Home End Scroll     Print");
   // Labels bright white, values light grey, all on blue; on row 25 the keys stand out.
-  EXPECT_EQ(cellAt(2, 1), (Cell{'L', 15, 1, false}));
-  EXPECT_EQ(cellAt(2, 14), (Cell{' ', 15, 1, false}));
-  EXPECT_EQ(cellAt(2, 15), (Cell{'H', 7, 1, false}));
-  EXPECT_EQ(cellAt(14, 1), (Cell{static_cast<uint8_t>(letters(100)[71]), 7, 1, false}));
+  EXPECT_EQ(cellAt(3, 1), (Cell{'L', 15, 1, false}));
+  EXPECT_EQ(cellAt(3, 14), (Cell{' ', 15, 1, false}));
+  EXPECT_EQ(cellAt(3, 15), (Cell{'H', 7, 1, false}));
+  EXPECT_EQ(cellAt(15, 1), (Cell{static_cast<uint8_t>(letters(100)[71]), 7, 1, false}));
   EXPECT_EQ(cellAt(25, 7), (Cell{'E', 15, 1, false}));
   EXPECT_EQ(cellAt(25, 11), (Cell{'B', 7, 1, false}));
   EXPECT_EQ(cellAt(25, 80).background, 1);
@@ -141,14 +144,15 @@ TEST_F(RecordViewTest, ShowsEveryLineLabelledWithTheKeysOnRow25) {
 
 TEST_F(RecordViewTest, AShortRecordShowsItsElevenFieldsAndAMarkerAloneShowsThemEmpty) {
   EXPECT_EQ(run(catalogOf({{"IMG0001", "lib"}}), {"v"}), keysRanOut);
-  EXPECT_EQ(shownRows(1, 3),
+  EXPECT_EQ(shownRows(2, 4),
             (std::vector<std::string>{"Image Name: IMG0001", "Library Name: lib", "Title:"}));
-  EXPECT_EQ(shownRow(11), "Description 8:");
-  EXPECT_EQ(shownRow(12), "");
+  EXPECT_EQ(shownRow(12), "Description 8:");
+  EXPECT_EQ(shownRow(13), "");
 
   EXPECT_EQ(run("'PA\r\n" + catalogOf({{"IMG0002"}}), {"v"}), keysRanOut);
-  EXPECT_EQ(shownRow(1), "Image Name:");
-  EXPECT_EQ(shownRow(11), "Description 8:");
+  EXPECT_EQ(shownRow(1), "Record 1 of 2") << "a record with no image name";
+  EXPECT_EQ(shownRow(2), "Image Name:");
+  EXPECT_EQ(shownRow(12), "Description 8:");
 }
 
 TEST_F(RecordViewTest, KeysAndTheWheelScrollALongRecord) {
@@ -174,13 +178,13 @@ TEST_F(RecordViewTest, KeysAndTheWheelScrollALongRecord) {
       {"Up at the top stays", {up}, 1, true},
       {"Down", {down, down}, 3, true},
       {"Up", {down, down, up}, 2, true},
-      {"PgDn", {pageDown, pageDown}, 49, true},
-      {"PgUp", {pageDown, pageDown, pageUp}, 25, true},
+      {"PgDn", {pageDown, pageDown}, 47, true},
+      {"PgUp", {pageDown, pageDown, pageUp}, 24, true},
       {"PgUp near the top goes to the top", {down, pageUp}, 1, true},
-      {"End shows the last line on row 24", {end}, 1011 - 23, false},
-      {"Down at the end stays", {end, down, pageDown}, 1011 - 23, false},
-      {"PgDn near the end stops there", {end, pageUp, down, pageDown}, 1011 - 23, false},
-      {"Up from the end", {end, up}, 1011 - 24, true},
+      {"End shows the last line on row 24", {end}, 1011 - 22, false},
+      {"Down at the end stays", {end, down, pageDown}, 1011 - 22, false},
+      {"PgDn near the end stops there", {end, pageUp, down, pageDown}, 1011 - 22, false},
+      {"Up from the end", {end, up}, 1011 - 23, true},
       {"Home", {end, home}, 1, true},
       {"the wheel", {wheelDown, wheelDown, wheelUp}, 4, true},
   };
@@ -189,8 +193,8 @@ TEST_F(RecordViewTest, KeysAndTheWheelScrollALongRecord) {
     std::vector<InputEvent> keys = {"V"};
     keys.insert(keys.end(), c.keys.begin(), c.keys.end());
     EXPECT_EQ(run(bytes, keys), keysRanOut);
-    for (int row = 1; row <= 24; ++row)
-      ASSERT_EQ(shownRow(row), recordLine(c.topLine + row - 1)) << "row " << row;
+    for (int row = 2; row <= 24; ++row)
+      ASSERT_EQ(shownRow(row), recordLine(c.topLine + row - 2)) << "row " << row;
     EXPECT_EQ(rowText(25).substr(72, 6), c.more ? std::string(moreBelowMark) : "      ");
     EXPECT_TRUE(console.sounds.empty());
   }
@@ -201,19 +205,19 @@ TEST_F(RecordViewTest, WrappedLinesScrollRowByRow) {
   const std::string bytes = catalogWithLines(3, 200);
   const std::string text = letters(200);
   EXPECT_EQ(run(bytes, {"V", scanKey(79)}), keysRanOut);
-  // 11 field rows and 9 wrapped rows: 20 rows fit on the screen, so End changes nothing.
-  EXPECT_EQ(shownRow(12), "Line 12: " + text.substr(0, 71));
-  EXPECT_EQ(shownRow(20), text.substr(151));
-  EXPECT_EQ(shownRow(21), "");
+  // 11 field rows and 9 wrapped rows: 20 rows fit on the screen's 23, so End changes nothing.
+  EXPECT_EQ(shownRow(13), "Line 12: " + text.substr(0, 71));
+  EXPECT_EQ(shownRow(21), text.substr(151));
+  EXPECT_EQ(shownRow(22), "");
 
   const std::string many = catalogWithLines(20, 200);
   EXPECT_EQ(run(many, {"V", scanKey(81)}), keysRanOut);
-  // Row 25 of the record's rows, the second row of line 16, is on row 1.
-  EXPECT_EQ(shownRow(1), text.substr(71, 80));
-  EXPECT_EQ(shownRow(2), text.substr(151));
-  EXPECT_EQ(shownRow(3), "Line 17: " + text.substr(0, 71));
+  // Row 24 of the record's rows, the first row of line 16, is on row 2.
+  EXPECT_EQ(shownRow(2), "Line 16: " + text.substr(0, 71));
+  EXPECT_EQ(shownRow(3), text.substr(71, 80));
+  EXPECT_EQ(shownRow(5), "Line 17: " + text.substr(0, 71));
   EXPECT_EQ(run(many, {"V", scanKey(81), scanKey(72), scanKey(72)}), keysRanOut);
-  EXPECT_EQ(shownRow(1), text.substr(151)) << "the last row of line 15";
+  EXPECT_EQ(shownRow(2), text.substr(71, 80)) << "the second row of line 15";
   EXPECT_EQ(run(many, {"V", scanKey(79)}), keysRanOut);
   EXPECT_EQ(shownRow(24), text.substr(151));
   EXPECT_EQ(shownRow(22), "Line 31: " + text.substr(0, 71));
@@ -243,18 +247,50 @@ TEST_F(RecordViewTest, OpensOnTheRecordOnTheFormHoweverItWasReached) {
     std::vector<std::string> keys = c.keys;
     keys.push_back("V");
     EXPECT_EQ(run(bytes, keys), keysRanOut);
-    EXPECT_EQ(shownRow(1), std::string("Image Name: ") + c.image);
+    EXPECT_EQ(shownRow(1).substr(80 - std::string_view(c.image).size()), c.image);
     EXPECT_EQ(currentRecord.imageName, c.image);
   }
-  EXPECT_EQ(shownRow(12), "Line 12: needle");
+  // After the search the view shows the line that holds the text, which this record shows from
+  // its top, the text in the form's colours inverted.
+  EXPECT_EQ(shownRow(13), "Line 12: needle");
+  EXPECT_EQ(cellAt(13, 10), (Cell{'n', 1, 7, false}));
+  EXPECT_EQ(cellAt(13, 15), (Cell{'e', 1, 7, false}));
+  EXPECT_EQ(cellAt(13, 9), (Cell{' ', 15, 1, false}));
+}
+
+// V after a search opens at the first line that holds the text, on the second row of text, the
+// text highlighted there; near the end of a record it goes no further than a full last screen.
+TEST_F(RecordViewTest, AfterASearchTheViewOpensAtTheLineThatHoldsTheText) {
+  struct Case {
+    int hitLine;  // the record's line that holds the text
+    int topLine;  // the line on row 2 then
+  };
+  for (const Case& c : {Case{14, 13}, Case{40, 40 - 22}, Case{2, 1}}) {
+    SCOPED_TRACE(c.hitLine);
+    std::string bytes = catalogOf({{"IMG0001"}}) + "IMG0002\r\n";
+    for (int line = 2; line <= 40; ++line)
+      bytes += (line == c.hitLine ? "a Zebra here" : "line " + std::to_string(line)) + "\r\n";
+    bytes += "'PA\r\n";
+    EXPECT_EQ(run(bytes, {"F", "z", "e", "b", "r", "a", "\r", "V"}), keysRanOut);
+    const std::string hitRow = viewLabel(c.hitLine) + ": a Zebra here";
+    EXPECT_EQ(shownRow(2 + c.hitLine - c.topLine), hitRow);
+    const int column = static_cast<int>(hitRow.find("Zebra")) + 1;
+    EXPECT_EQ(cellAt(2 + c.hitLine - c.topLine, column), (Cell{'Z', 1, 7, false}));
+    EXPECT_EQ(cellAt(2 + c.hitLine - c.topLine, column + 5), (Cell{' ', 7, 1, false}));
+  }
+  // Not after a move: the view opens at the top, nothing highlighted.
+  std::string bytes = catalogOf({{"IMG0001", "zebra"}, {"IMG0002"}});
+  EXPECT_EQ(run(bytes, {"F", "z", "e", "b", "r", "a", "\r", " ", scanKey(72), "V"}), keysRanOut);
+  EXPECT_EQ(shownRow(2), "Image Name: IMG0001");
+  EXPECT_EQ(cellAt(3, 15), (Cell{'z', 7, 1, false}));
 }
 
 TEST_F(RecordViewTest, ARecordOfLongestLinesOpensAndScrollsToItsEnd) {
   const std::string bytes = catalogWithLines(30, textLimit);
   const std::string text = letters(textLimit);
   EXPECT_EQ(run(bytes, {"V"}), keysRanOut);
-  EXPECT_EQ(shownRow(12), "Line 12: " + text.substr(0, 71));
-  EXPECT_EQ(shownRow(24), text.substr(71 + 11 * 80, 80));
+  EXPECT_EQ(shownRow(13), "Line 12: " + text.substr(0, 71));
+  EXPECT_EQ(shownRow(24), text.substr(71 + 10 * 80, 80));
   EXPECT_EQ(run(bytes, {"V", scanKey(79)}), keysRanOut);
   // Each line takes 1 + (32767 - 71 + 79) / 80 rows; the last of line 41 is on row 24.
   const std::size_t lastRowStart = 71 + (textLimit - 71 - 1) / 80 * 80;
@@ -327,7 +363,7 @@ TEST_F(RecordViewTest, OtherKeysBeepAndAnEmptyCatalogBeepsAtV) {
                         MouseEvent{MouseAction::press1, 25, closingHint.last + 1}}),
             keysRanOut);
   EXPECT_EQ(console.sounds.size(), 6u) << "the click beside the hint does nothing";
-  EXPECT_EQ(shownRow(1), "Image Name: IMG0001") << "still the view";
+  EXPECT_EQ(shownRow(2), "Image Name: IMG0001") << "still the view";
 
   EXPECT_EQ(run("", {" ", "V"}), keysRanOut);  // the error message takes the first key
   EXPECT_EQ(console.sounds.back(), (Sound{0, 0.0}));
@@ -374,7 +410,7 @@ TEST_F(RecordViewTest, PrintsTheRecordAsTheFormDoes) {
   std::ifstream fromView(printerDevicePath, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(fromView), {}), printedFromForm);
   EXPECT_NE(printedFromForm.find("IMG0001"), std::string::npos);
-  EXPECT_EQ(shownRow(1), "Image Name: IMG0001") << "the view stays";
+  EXPECT_EQ(shownRow(2), "Image Name: IMG0001") << "the view stays";
   printerDevicePath = "/dev/lp0";
 }
 
