@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view countingMessage = "Counting records...";
 constexpr std::string_view countStoppedMessage = "Count stopped.";
 
-// Numbers past this have more digits than any catalog's count of records.
-constexpr int64_t largestRecordNumber = INT64_MAX / 10;
-
 // The start of record `number`, the count read on to it where it has not got there yet, with
 // the keyboard looked at between its stretches; 0 when the catalog has no such record.
 int64_t startOfNumber(int64_t number) {
@@ -42,7 +39,7 @@ int64_t typedRecordNumber(std::string_view typed) {
   int64_t number = 0;
   for (const char c : typed) {
     if (c == ',' || c == ' ') continue;
-    if (c < '0' || c > '9' || number > largestRecordNumber) return 0;
+    if (c < '0' || c > '9' || number > (INT64_MAX - (c - '0')) / 10) return 0;
     number = number * 10 + (c - '0');
   }
   return number;

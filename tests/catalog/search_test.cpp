@@ -370,6 +370,41 @@ TEST_F(SearchTest, AnEscAfterAFailedSearchBeepsOnTheForm) {
   EXPECT_EQ(currentRecord.imageName, "FILLER") << "Next after it";
 }
 
+// A search that finds its record only after going on from the first record says so, and one
+// that finds none but the record it began on says that; the note stays until the next key, which
+// acts as usual. A search that finds one further on says nothing.
+TEST_F(SearchTest, SaysWhenItWentRoundOrFoundOnlyTheRecordShown) {
+  const std::string bytes = catalogOf(
+      {{"IMG01", "needle"}, {"IMG02"}, {"IMG03", "only"}, {"IMG04"}, {"IMG05", "needle"}});
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    std::string shown;
+    std::string note;
+  };
+  const Case cases[] = {
+      {"further on", typed("Fneedle\r"), "IMG05", ""},
+      {"round", typed("Fneedle\rN"), "IMG01", "Went on from the first record."},
+      {"only the record shown", typed("Fonly\rN"), "IMG03", "Only this record holds the text."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(bytes, c.keys), 1);
+    EXPECT_EQ(currentRecord.imageName, c.shown);
+    const std::string status = rowText(25).substr(4);
+    if (c.note.empty()) {
+      EXPECT_EQ(status.substr(0, 16), "  Find Record...");
+    } else {
+      EXPECT_EQ(status.substr(0, c.note.size() + 1), c.note + " ");
+    }
+    EXPECT_TRUE(console.sounds.empty());
+    std::vector<std::string> thenNext = c.keys;
+    thenNext.push_back(scanKey(77));
+    EXPECT_EQ(run(bytes, thenNext), 1);
+    EXPECT_EQ(rowText(25).substr(4, 16), "  Find Record...") << "the next key acts as usual";
+  }
+}
+
 TEST_F(SearchTest, FindNextGoesOnFromTheRecordFoundWithTheSameText) {
   start(catalogOf({{"IMG01"}, {"IMG02", "needle"}, {"IMG03"}, {"IMG04", "a NEEDLE"}, {"IMG05"}}));
   find("needle");

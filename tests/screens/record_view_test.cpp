@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "catalog/program.h"
+#include "catalog/record_count.h"
 #include "platform/console/keys.h"
 #include "platform/posix/descriptor.h"
 #include "platform/printer/printer.h"
@@ -68,6 +69,23 @@ TEST(ViewLayout, LabelsEachLineAndWrapsItAt80Columns) {
        fill.substr(0, 70) + "\tz",
        {"Title: " + fill.substr(0, 70) + "   ", "z"}},
       {"control bytes are glyphs", "Title", "\x07\r\n\x1b[2J", {"Title: \x07\r\n\x1b[2J"}},
+      {"a long line wraps after a blank in its row's last 20 columns",
+       "Title",
+       fill.substr(0, 60) + " " + fill.substr(0, 30),
+       {"Title: " + fill.substr(0, 60) + " ", fill.substr(0, 30)}},
+      {"a blank further left leaves the row full",
+       "Title",
+       fill.substr(0, 50) + " " + fill.substr(0, 40),
+       {"Title: " + fill.substr(0, 50) + " " + fill.substr(0, 22), fill.substr(22, 18)}},
+      {"a blank in the last column ends a full row as it is",
+       "Title",
+       fill.substr(0, 72) + " " + fill.substr(0, 5),
+       {"Title: " + fill.substr(0, 72) + " ", fill.substr(0, 5)}},
+      {"the last blank of several",
+       "Line 12",
+       "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp qqqq",
+       {"Line 12: aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn ",
+        "oooo pppp qqqq"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -394,6 +412,43 @@ TEST_F(RecordViewTest, AReadThatFailsGivesTheDataFileMessageAndThenTheForm) {
   EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}}));
   EXPECT_TRUE(console.keys.empty()) << "the message took its key";
   EXPECT_TRUE(textAreaCells() == form);
+}
+
+// The header: which record of how many, "..." where the count has not got that far yet, and
+// the image name at the row's right, cut with a mark where it does not fit.
+TEST_F(RecordViewTest, TheHeaderSaysWhichRecordOfHowMany) {
+  EXPECT_EQ(recordOfTotal(37501, 50000), "Record 37,501 of 50,000");
+  EXPECT_EQ(recordOfTotal(1, 0), "Record 1 of ...");
+  EXPECT_EQ(recordOfTotal(0, 0), "Record ... of ...");
+  EXPECT_EQ(recordOfTotal(999, 1000000), "Record 999 of 1,000,000");
+
+  const std::string longName(90, 'n');
+  open(catalogOf({{"IMG0001"}, {longName}}));
+  readRecord();
+  clearRecord();
+  readRecord();
+  std::optional<RecordView> view = openRecordView();
+  ASSERT_TRUE(view);
+  queueKeys({"\x1b"});
+  runRecordView(*view);  // the count has begun; the view is drawn before it steps on
+  EXPECT_EQ(shownRow(1), "Record ... of ...   " + std::string(59, 'n') + "\xaf");
+  while (countUnderWay()) countOn();
+  queueKeys({"\x1b"});
+  runRecordView(*view);
+  EXPECT_EQ(shownRow(1).substr(0, 13), "Record 2 of 2");
+}
+
+// P in the view prints the whole record: the form's printout, and then every later line.
+TEST_F(RecordViewTest, PrintsTheWholeRecord) {
+  directory.write("printer", "");
+  printerDevicePath = (directory.path() / "printer").string();
+  EXPECT_EQ(run(catalogWithLines(2), {"V", "P"}), keysRanOut);
+  closePrinter();
+  std::ifstream printed(printerDevicePath, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printed), {}),
+            "Image Name: IMG0001\r\n\r\nLibrary Name: \r\n\r\nTitle: \r\n\r\nDescription:\r\n"
+            "Line 12: line 1\r\nLine 13: line 2\r\n\r\n\r\n");
+  printerDevicePath = "/dev/lp0";
 }
 
 TEST_F(RecordViewTest, PrintsTheRecordAsTheFormDoes) {
