@@ -26,8 +26,10 @@ constexpr std::string_view helpBeforeFormats =
     "Browses a picture catalog in a full-screen 80x25 window. CATALOG is the data file, or a\n"
     "directory that holds it as VELMAR.DAT (or that name in another case); without CATALOG,\n"
     "the current directory. Arrows move between records, F finds text, N finds it again,\n"
-    "V shows the whole record, P prints it, A shows About, Q quits. A search ignores case,\n"
-    "of accented letters too, and Esc or Ctrl+C stops it. See velmar(1).\n"
+    "G goes to a record by its number, Backspace back to where the last jump came from,\n"
+    "V shows the whole record (its first row says which record of how many), P prints it,\n"
+    "A shows About, Q quits. A search ignores case, of accented letters too, and Esc or\n"
+    "Ctrl+C stops it. See velmar(1).\n"
     "\n"
 #ifdef _WIN32
     "  --printer=DEST   print on DEST: a device or file given as a path (C:\\paper.txt,\n"
