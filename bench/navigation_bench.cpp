@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include "bench/catalog_generator.h"
 #include "catalog/command_loop.h"
 #include "catalog/navigation.h"
+#include "catalog/record_count.h"
 #include "catalog/record_starts.h"
 #include "catalog/records.h"
 #include "platform/console/console.h"
+#include "platform/console/keyboard.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/run_error.h"
 
@@ -66,6 +69,46 @@ void runLast(benchmark::State& state, const CatalogSize& size) {
   openCatalog(size);
   for (auto _ : state) {
     showLastRecord();
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+}
+
+// Go to the last record the first time: the count of the records from byte 1, then the record.
+void runGoToLastFirstTime(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  for (auto _ : state) {
+    recordCount = RecordCount{};
+    needRecordCount();
+    while (countUnderWay()) countOn();
+    makeRecordCurrent(startOfRecord(recordTotal()));
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+  idleWork = nullptr;
+}
+
+// Go to the last record again, and to the record halfway between two marks near the end: the
+// count is done, and its marks bound the reading.
+void runGoToLastAgain(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  needRecordCount();
+  while (countUnderWay()) countOn();
+  idleWork = nullptr;
+  for (auto _ : state) {
+    makeRecordCurrent(startOfRecord(recordTotal()));
+    benchmark::DoNotOptimize(currentRecord.imageName.data());
+  }
+}
+
+void runGoToBetweenMarks(benchmark::State& state, const CatalogSize& size) {
+  openCatalog(size);
+  needRecordCount();
+  while (countUnderWay()) countOn();
+  idleWork = nullptr;
+  const int64_t total = recordTotal();
+  const int64_t number =
+      std::max<int64_t>(1, (total - 1) / recordsPerMark * recordsPerMark - recordsPerMark / 2);
+  for (auto _ : state) {
+    makeRecordCurrent(startOfRecord(number));
     benchmark::DoNotOptimize(currentRecord.imageName.data());
   }
 }
@@ -128,7 +171,13 @@ int main(int argc, char** argv) {
   }
 
   const std::pair<const char*, void (*)(benchmark::State&, const CatalogSize&)> actions[] = {
-      {"First", runFirst}, {"Previous", runPrevious}, {"Last", runLast}, {"StartUp", runStartUp}};
+      {"First", runFirst},
+      {"Previous", runPrevious},
+      {"Last", runLast},
+      {"StartUp", runStartUp},
+      {"GoToLast1st", runGoToLastFirstTime},
+      {"GoToLast", runGoToLastAgain},
+      {"GoToMid", runGoToBetweenMarks}};
   if (status == 0) {
     for (const auto& [name, action] : actions)
       for (const auto& size : catalogSizes)

@@ -84,6 +84,8 @@ int64_t numberOfRecord(int64_t start) {
 
 int64_t startOfRecord(int64_t number) {
   if (!countValid() || number <= 0 || number > recordCount.scan.counted) return 0;
+  // The count knows where the last record it counted begins: Go to the last record reads none.
+  if (number == recordCount.scan.counted) return recordCount.scan.lastStart;
   RecordScan scan = scanFromMark([&](const Mark& mark) { return mark.second <= number; });
   scan.untilNumber = number;
   countToStop(scan);

@@ -94,4 +94,26 @@ TEST_F(RecordCountTest, NumbersRecordsFromTheNearestMark) {
   EXPECT_EQ(recordTotal(), static_cast<int64_t>(starts.size()) + 1);
 }
 
+// The catalog grown or cut while the count runs: the size taken again drops it, and the count then
+// made is that of the catalog as it is, as a fresh count of it gives.
+TEST_F(RecordCountTest, ACatalogThatChangesWhileCountedIsCountedAgain) {
+  std::string bytes;
+  for (int i = 1; i <= 150000; ++i) bytes += catalogOf({{"IMG" + std::to_string(i), "a library"}});
+  const std::string cut = bytes.substr(0, bytes.size() / 3);
+  for (const std::string& changed : {bytes + catalogOf({{"ONE MORE"}}), cut}) {
+    resetProgramState();
+    open(bytes);
+    needRecordCount();
+    countOn();
+    ASSERT_TRUE(countUnderWay()) << "the count has not got far";
+    directory.write("VELMAR.DAT", changed);
+    takeFileSize();
+    EXPECT_FALSE(countUnderWay()) << "dropped";
+    needRecordCount();
+    while (countUnderWay()) countOn();
+    EXPECT_EQ(recordTotal(), static_cast<int64_t>(CatalogModel(changed).count()));
+    closeFile();
+  }
+}
+
 }  // namespace
