@@ -11,7 +11,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 READING = {"catalog/records.h", "catalog/record_starts.h", "catalog/record_count.h",
-           "catalog/search_scan.h"}
+           "catalog/search_scan.h", "catalog/record_filter.h"}
 PLATFORM_PARTS = ("platform/console/", "platform/data_file/", "platform/printer/")
 SEAM = re.compile(r"^platform/[a-z_]+\.h$")  # the headers at platform/'s root
 
