@@ -15,3 +15,11 @@ void drawKeyLinePiece(std::string_view gap, std::string_view before, std::string
   setColors(7, 1);
   writeGlyphs(after);
 }
+
+std::string groupedNumber(int64_t value) {
+  if (value <= 0) return "...";
+  std::string digits = std::to_string(value);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), 1, ',');
+  return digits;
+}

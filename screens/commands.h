@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/console/keys.h"
@@ -110,3 +112,7 @@ void drawKeyLine(const CommandTable<Command, N>& table) {
     if (command.shown())
       drawKeyLinePiece(command.gap, command.before, command.shownKey(), command.after);
 }
+
+// A record number as the screens show it, its thousands marked with commas; "..." for 0, a
+// number the count of the records has not reached yet.
+std::string groupedNumber(int64_t value);

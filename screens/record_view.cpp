@@ -280,14 +280,7 @@ std::vector<ViewRow> layOutViewLine(std::string_view label, std::string_view val
 }
 
 std::string recordOfTotal(int64_t number, int64_t total) {
-  const auto grouped = [](int64_t value) {
-    if (value <= 0) return std::string("...");
-    std::string digits = std::to_string(value);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
-      digits.insert(static_cast<std::size_t>(at), 1, ',');
-    return digits;
-  };
-  return "Record " + grouped(number) + " of " + grouped(total);
+  return "Record " + groupedNumber(number) + " of " + groupedNumber(total);
 }
 
 std::optional<RecordView> openRecordView(std::string_view highlight) {
