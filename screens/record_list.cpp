@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "catalog/record_count.h"
+#include "catalog/record_starts.h"
 #include "catalog/records.h"
+#include "platform/data_file/catalog_file.h"
 #include "screens/catalog_form.h"
 
 namespace {
@@ -70,7 +73,8 @@ std::string whereLabel(int64_t lineNumber) {
 
 ListColumns listColumns(int width, bool filtered, int64_t total) {
   ListColumns columns{};
-  columns.number = std::max<int>(5, static_cast<int>(groupedNumber(std::max<int64_t>(total, 1)).size()));
+  columns.number =
+      std::max<int>(5, static_cast<int>(groupedNumber(std::max<int64_t>(total, 1)).size()));
   columns.where = filtered ? whereWidth : 0;
   // The image and library names take their share of what is left, the title the rest.
   const int blanks = filtered ? 4 : 3;
@@ -86,7 +90,7 @@ ListRowCells layOutListRow(const ListEntry& entry, const ListColumns& columns,
   const bool filtered = columns.where > 0;
   const std::string number = groupedNumber(entry.number);
   std::string cells = std::string(static_cast<std::size_t>(std::max<int>(
-                          0, columns.number - static_cast<int>(number.size()))),
+                                      0, columns.number - static_cast<int>(number.size()))),
                                   ' ') +
                       number.substr(0, static_cast<std::size_t>(columns.number));
   std::vector<bool> hit(cells.size(), false);
@@ -120,13 +124,15 @@ std::string listHeaderNames(const ListColumns& columns, bool filtered) {
   names += ' ' + fitted("Image Name", columns.image);
   names += ' ' + fitted("Library Name", columns.library);
   if (filtered) names += ' ' + fitted("Where", columns.where);
-  names += ' ' + fitted(filtered ? "Title, or the line that holds the text" : "Title", columns.last);
+  names +=
+      ' ' + fitted(filtered ? "Title, or the line that holds the text" : "Title", columns.last);
   return names;
 }
 
 std::string listPlaceText(int64_t first, int64_t last, int64_t total) {
   if (first == 0 && last == 0 && total == 0) return "Records ... of ...";
-  return "Records " + groupedNumber(first) + "-" + groupedNumber(last) + " of " + groupedNumber(total);
+  return "Records " + groupedNumber(first) + "-" + groupedNumber(last) + " of " +
+         groupedNumber(total);
 }
 
 std::string filterPlaceText(const RecordFilter& filter, bool stopped) {
@@ -140,4 +146,196 @@ std::string filterPlaceText(const RecordFilter& filter, bool stopped) {
       if (name.field == filter.field) text += " in " + std::string(name.shown);
   if (stopped) text += " (stopped)";
   return text;
+}
+
+namespace {
+
+// The start of the record after the one that begins at `start`; 0 when the data ends there.
+int64_t nextRecordStart(int64_t start) {
+  FileReader reader;
+  const RecordRead read = readRecordWith(reader, start, nullptr);
+  seekPosition(reader, read.end);
+  return atEnd(reader) ? 0 : read.end;
+}
+
+// The start of the record before the one that begins at `start`; 0 for the first record.
+int64_t previousRecordStart(int64_t start) {
+  return start <= 1 ? 0 : recordStartBefore(start).start;
+}
+
+// The record's number, looked up once for the list.
+int64_t numberOf(RecordList& list, int64_t start) {
+  if (const auto known = list.numbers.find(start); known != list.numbers.end())
+    return known->second;
+  const int64_t number = numberOfRecord(start);
+  if (number == 0) return 0;  // not reached yet: asked again on the next page
+  if (list.numbers.size() > 4096) list.numbers.clear();
+  list.numbers.emplace(start, number);
+  return number;
+}
+
+// The row of the record that begins at `start`: its three first fields and, in a filtered list,
+// where the text stands first in the lines the filter looks in.
+ListEntry entryAt(RecordList& list, int64_t start) {
+  ListEntry entry;
+  entry.start = start;
+  CatalogRecord record;
+  const RecordFilter* filter = list.filter ? &*list.filter : nullptr;
+  std::string upper;
+  readRecordAt(start, record, [&](const RecordLine& line) {
+    if (filter == nullptr) return line.number != 0 && line.number < 3;
+    if (!fieldLooksIn(filter->field, line.number) || line.text.empty()) return true;
+    upper.assign(line.text);
+    for (char& c : upper) c = upperCase(c);
+    if (upper.find(filter->text) == std::string::npos) return true;
+    entry.where = whereLabel(line.number);
+    if (line.number == 0 || line.number > 3) entry.hitLine.assign(line.text);
+    return false;
+  });
+  entry.imageName = std::move(record.imageName);
+  entry.libraryName = std::move(record.libraryName);
+  entry.title = std::move(record.title);
+  entry.number = numberOf(list, start);
+  return entry;
+}
+
+// The first row's hit keeps the cursor's in view.
+void keepHitInView(RecordList& list) {
+  if (list.cursorHit < 0) return;
+  if (list.cursorHit < list.topHit) list.topHit = list.cursorHit;
+  if (list.cursorHit >= list.topHit + list.rows) list.topHit = list.cursorHit - list.rows + 1;
+}
+
+// The first row keeps the cursor's record in view: the cursor's record the first row when it is
+// above it, the last when below.
+void keepRecordInView(RecordList& list) {
+  if (std::find(list.shown.begin(), list.shown.end(), list.cursor) != list.shown.end()) return;
+  if (list.cursor < list.top) {
+    list.top = list.cursor;
+    return;
+  }
+  list.top = list.cursor;
+  for (int row = 1; row < list.rows; ++row) {
+    const int64_t before = previousRecordStart(list.top);
+    if (before == 0) break;
+    list.top = before;
+  }
+}
+
+}  // namespace
+
+RecordList listAt(int64_t start, int rows) {
+  RecordList list;
+  list.rows = std::max(rows, 1);
+  list.cursor = list.top = list.openedOn = std::max<int64_t>(start, 1);
+  return list;
+}
+
+void filterList(RecordList& list, std::string_view text, FilterField field) {
+  list.openedOn = cursorRecord(list) != 0 ? cursorRecord(list) : list.openedOn;
+  list.stopped = false;
+  list.picked = 0;
+  list.shown.clear();
+  if (text.empty()) {
+    list.filter.reset();
+    list.cursor = list.top = list.openedOn;
+    return;
+  }
+  list.filter = beginFilter(text, field);
+  list.cursorHit = -1;
+  list.topHit = 0;
+}
+
+int64_t cursorRecord(const RecordList& list) {
+  if (!list.filter) return list.cursor;
+  if (list.cursorHit < 0 || list.cursorHit >= list.filter->hits) return 0;
+  const std::vector<int64_t> starts = hitStarts(*list.filter, list.cursorHit, 1);
+  return starts.empty() ? 0 : starts[0];
+}
+
+void moveListCursor(RecordList& list, int64_t steps) {
+  list.picked = 0;
+  if (list.filter) {
+    if (list.filter->hits == 0) return;
+    list.cursorHit =
+        std::clamp<int64_t>(std::max<int64_t>(list.cursorHit, 0) + steps, 0, list.filter->hits - 1);
+    keepHitInView(list);
+    return;
+  }
+  for (; steps > 0; --steps) {
+    const int64_t next = nextRecordStart(list.cursor);
+    if (next == 0) break;
+    list.cursor = next;
+  }
+  for (; steps < 0; ++steps) {
+    const int64_t before = previousRecordStart(list.cursor);
+    if (before == 0) break;
+    list.cursor = before;
+  }
+  keepRecordInView(list);
+}
+
+void listToFirst(RecordList& list) {
+  list.picked = 0;
+  if (list.filter) {
+    list.cursorHit = list.filter->hits > 0 ? 0 : -1;
+    keepHitInView(list);
+    return;
+  }
+  list.cursor = 1;
+  keepRecordInView(list);
+}
+
+void listToLast(RecordList& list) {
+  list.picked = 0;
+  if (list.filter) {
+    list.cursorHit = list.filter->hits - 1;
+    keepHitInView(list);
+    return;
+  }
+  list.cursor = lastRecordStart().start;
+  keepRecordInView(list);
+}
+
+void listToRecord(RecordList& list, int64_t start) {
+  list.picked = 0;
+  if (list.filter) {
+    list.cursorHit = std::min(firstHitFrom(*list.filter, start), list.filter->hits - 1);
+    keepHitInView(list);
+    return;
+  }
+  list.cursor = start;
+  keepRecordInView(list);
+}
+
+std::vector<ListEntry> listPage(RecordList& list) {
+  std::vector<ListEntry> page;
+  list.shown.clear();
+  if (list.filter) {
+    for (const int64_t start : hitStarts(*list.filter, list.topHit, list.rows))
+      page.push_back(entryAt(list, start));
+  } else {
+    for (int64_t start = list.top; start != 0 && static_cast<int>(page.size()) < list.rows;
+         start = nextRecordStart(start))
+      page.push_back(entryAt(list, start));
+  }
+  for (const ListEntry& entry : page) list.shown.push_back(entry.start);
+  return page;
+}
+
+bool filterListOn(RecordList& list) {
+  if (!list.filter || list.filter->done) return false;
+  filterOn(*list.filter);
+  // The cursor waits for the first hit at or after the record it was on.
+  if (list.cursorHit < 0 && list.filter->hits > 0) {
+    const int64_t at = firstHitFrom(*list.filter, list.openedOn);
+    if (at < list.filter->hits) {
+      list.cursorHit = at;
+      list.topHit = at;
+    } else if (list.filter->done) {
+      list.cursorHit = list.filter->hits - 1;
+    }
+    keepHitInView(list);
+  }
+  return !list.filter->done;
 }

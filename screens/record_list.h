@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,3 +103,40 @@ inline constexpr CommandTable<ListCommand, 15> listCommands = {{
     {ListCommand::last,     0,   {extendedKey(scanCode::end)}},
 }};
 // clang-format on
+
+// The list as it stands: which record the cursor is on and which the first row shows, over the
+// whole catalog or over a filter's hits.
+struct RecordList {
+  int rows = 20;                       // rows of records a page shows
+  int64_t cursor = 1;                  // the whole catalog: the cursor's record start
+  int64_t top = 1;                     // and the first row's
+  std::optional<RecordFilter> filter;  // over a filter's hits, when one is given
+  int64_t cursorHit = -1;      // the hit the cursor is on; -1 while it waits for the first found
+  int64_t topHit = 0;          // and the first row's
+  int64_t openedOn = 1;        // the record current when the list opened, or the filter began
+  bool stopped = false;        // the filter was stopped
+  int64_t picked = 0;          // the record a first click picked, which a second click opens
+  std::vector<int64_t> shown;  // the starts of the rows the last page showed
+  std::map<int64_t, int64_t> numbers;  // record numbers looked up, by start
+};
+
+// A list whose cursor is on the record that begins at `start`.
+RecordList listAt(int64_t start, int rows);
+// Filters the list for `text` in `field`; an empty text shows the whole catalog again. The cursor
+// goes to the first hit at or after the record it was on, once found, or else to the last hit.
+void filterList(RecordList& list, std::string_view text, FilterField field);
+// Where the cursor is: its record's start; 0 on an empty filtered list.
+int64_t cursorRecord(const RecordList& list);
+// Moves the cursor `steps` records down (up when negative), as far as there are records, the
+// first row following so that the cursor stays in view.
+void moveListCursor(RecordList& list, int64_t steps);
+// The cursor on the first record, or on the last.
+void listToFirst(RecordList& list);
+void listToLast(RecordList& list);
+// The cursor on the record that begins at `start` (as Go to finds it), in view.
+void listToRecord(RecordList& list, int64_t start);
+// The rows of the page as they show now, read for it.
+std::vector<ListEntry> listPage(RecordList& list);
+// A filter that is running goes on by a stretch, and the cursor takes its first hit once found;
+// false when there is none to run.
+bool filterListOn(RecordList& list);
