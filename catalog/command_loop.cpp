@@ -205,6 +205,10 @@ void commandLoop() {
       actOnFormMouse(*event);
       continue;
     }
+    if (std::holds_alternative<PastedText>(input)) {
+      beep();  // the form has no field to take it
+      continue;
+    }
     const std::string& key = std::get<std::string>(input);
     if (!key.empty()) actOnFormKey(key);
   }

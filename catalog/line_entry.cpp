@@ -1,6 +1,7 @@
 #include "catalog/line_entry.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
@@ -53,7 +54,7 @@ struct ScanAction {
 // clang-format off
 constexpr ScanAction scanKeys[] = {
     // first                   last                      action
-    {0,                        0,                        refuse},       // a character code page 437 lacks
+    {0,                        0,                        type},         // a character code page 437 lacks
     {scanCode::ctrl2,          scanCode::ctrl2,          refuse},
     {scanCode::altQ,           scanCode::altP,           refuse},       // Alt+Q to Alt+P
     {scanCode::altA,           scanCode::altL,           refuse},       // Alt+A to Alt+L
@@ -185,6 +186,19 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
   return {std::move(entry), effect};
 }
 
+EntryStep pasteIntoLine(LineEntry entry, std::string_view text) {
+  for (const char c : text) {
+    if (c == '\t') {
+      EntryStep step = editLine(std::move(entry), "\t");
+      entry = std::move(step.entry);
+      if (step.effect == EntryEffect::beep) return {std::move(entry), EntryEffect::beep};
+    } else if (!typeCharacter(entry, c)) {
+      return {std::move(entry), EntryEffect::beep};
+    }
+  }
+  return {std::move(entry), EntryEffect::none};
+}
+
 std::string parseEntry(std::string_view line) {
   const std::size_t start = std::min(line.find_first_not_of(' '), line.size());
   line.remove_prefix(start);
@@ -204,6 +218,8 @@ std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_
 namespace {
 
 constexpr std::string_view breakMessage = "*Break*";
+// How the field shows a character that code page 437 lacks: as the small square (254) it is not.
+constexpr char characterWithoutCodeGlyph = '\xfe';
 
 // The cells of the row from where the entry begins to column 80.
 struct EntryField {
@@ -218,15 +234,18 @@ void drawField(EntryField& field, const LineEntry& entry) {
   field.shownFrom = fieldStart(field.shownFrom, entry, field.width);
   std::string cells = entry.text.substr(std::min(field.shownFrom, entry.text.size()), field.width);
   cells.resize(field.width, ' ');
+  std::replace(cells.begin(), cells.end(), characterWithoutCode, characterWithoutCodeGlyph);
   moveCursor(field.row, field.column);
   writeGlyphs(cells);
   moveCursor(field.row, field.column + static_cast<int>(entry.cursor - field.shownFrom));
 }
 
-std::string nextKey() {
+// The next key or paste; mouse events mean nothing here.
+InputEvent nextKeyOrPaste() {
   for (;;) {
-    std::string key = pollKey();
-    if (!key.empty()) return key;
+    InputEvent input = pollInput();
+    if (const auto* key = std::get_if<std::string>(&input); key && key->empty()) continue;
+    if (!std::holds_alternative<MouseEvent>(input)) return input;
   }
 }
 
@@ -241,7 +260,10 @@ std::optional<std::string> promptForText(std::string_view prompt, EntryRules rul
   for (;;) {
     drawField(field, entry);
     showCursor(entry.insertMode ? CursorShape::halfBlock : CursorShape::underline);
-    EntryStep step = editLine(entry, nextKey());
+    const InputEvent input = nextKeyOrPaste();
+    const auto* paste = std::get_if<PastedText>(&input);
+    EntryStep step =
+        paste ? pasteIntoLine(entry, paste->text) : editLine(entry, std::get<std::string>(input));
     entry = std::move(step.entry);
     switch (step.effect) {
       case EntryEffect::none: break;

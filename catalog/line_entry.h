@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/keys.h"
+
 // The one-line keyboard entry of the Find prompt: an editor of one line of up to 255 characters,
 // the parser of the accepted line, and promptForText, which runs both in a field of the row the
 // prompt stands on.
@@ -44,8 +46,19 @@ struct EntryStep {
   bool operator==(const EntryStep&) const = default;
 };
 
-// The line after one key. A key is one character, or code 0 and a scan code.
+// The line after one key. A key is one character, or code 0 and a scan code; a character that
+// code page 437 lacks (keyWithoutCode) goes in as characterWithoutCode.
 EntryStep editLine(LineEntry entry, std::string_view key);
+
+// The line after a paste of `text` (PastedText's): its characters go in as typed, a Tab as the Tab
+// key, up to the line's limit; what does not fit is dropped with one beep. No character of it
+// acts as a key.
+EntryStep pasteIntoLine(LineEntry entry, std::string_view text);
+
+// True when the text holds a character that code page 437 lacks, so that no record can hold it.
+inline bool holdsCharacterWithoutCode(std::string_view text) {
+  return text.find(characterWithoutCode) != std::string_view::npos;
+}
 
 // The one field of an accepted line: leading blanks skipped; a field in double quotes runs to the
 // next double quote or the line's end, whatever follows the closing quote; any other field runs
@@ -58,8 +71,9 @@ std::string parseEntry(std::string_view line);
 std::size_t fieldStart(std::size_t shownFrom, const LineEntry& entry, std::size_t width);
 
 // Writes `prompt` at the cursor and lets the user edit one line in the field from there to the
-// end of the row, beginning with `initial`, under `rules`, echoed in the colours in force; a line
-// longer than the field scrolls sideways in it, and nothing else on the screen moves. Returns the
+// end of the row, beginning with `initial`, under `rules`, echoed in the colours in force (a
+// character that code page 437 lacks as a small square); a line longer than the field scrolls
+// sideways in it, and nothing else on the screen moves. A paste goes in as typed text. Returns the
 // field parsed from the line (possibly empty), or nothing when Esc or Ctrl+U left an empty line.
 // Leaves the cursor hidden, in the field. Ctrl+C ends the program (130).
 std::optional<std::string> promptForText(std::string_view prompt, EntryRules rules = {},

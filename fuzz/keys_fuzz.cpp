@@ -18,11 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (used > size) std::abort();
   used += decodeKeys(bytes.substr(used), true, keys, state);
   if (used != size) std::abort();
-  if (decodeKeys(bytes, true, keys, state) != size) std::abort();
+  if (decodeKeys(bytes, true, keys, state) != size || state.inPaste) std::abort();
   for (const InputEvent& input : keys) {
     if (const auto* event = std::get_if<MouseEvent>(&input)) {
       if (event->action < MouseAction::press1 || event->action > MouseAction::wheelDown)
         std::abort();
+      continue;
+    }
+    if (const auto* paste = std::get_if<PastedText>(&input)) {
+      if (paste->text.size() > pastedCharactersAtMost) std::abort();
       continue;
     }
     const std::string& key = std::get<std::string>(input);

@@ -233,6 +233,10 @@ std::optional<ViewEnd> actOnViewInput(RecordView& view, const InputEvent& input)
     }
     return std::nullopt;
   }
+  if (std::holds_alternative<PastedText>(input)) {
+    beep();  // the view has no field to take it
+    return std::nullopt;
+  }
   const std::string& key = std::get<std::string>(input);
   if (key.empty()) return std::nullopt;
   if (const std::optional<ViewCommand> command = commandForKey(viewCommands, key))

@@ -73,7 +73,13 @@ bool isQuitKey(const InputEvent& input) {
 }  // namespace
 
 void waitForKey() {
-  while (isNothing(pollInput())) {
+  for (;;) {
+    const InputEvent input = pollInput();
+    if (std::holds_alternative<PastedText>(input)) {
+      beep();  // a paste is no key: the wait goes on
+      continue;
+    }
+    if (!isNothing(input)) return;
   }
 }
 

@@ -22,10 +22,10 @@ inline bool (*idleWork)() = nullptr;
 // pollInput for a screen: Ctrl+L draws the screen again and Ctrl+Z stops the program as a job,
 // on every screen alike, and both then give the empty key. (A field keeps their meaning there.)
 InputEvent pollScreenInput();
-// The oldest waiting key, as pollInput, but mouse events are taken and dropped: for where a click
-// means nothing (the line entry). A key is one character, or code 0 and a scan code.
+// The oldest waiting key, as pollInput, but mouse events and pastes are taken and dropped. A key
+// is one character, or code 0 and a scan code.
 std::string pollKey();
-// Waits until a key or mouse event comes and drops it.
+// Waits until a key or mouse event comes and drops it; a paste meanwhile is dropped with a beep.
 void waitForKey();
 // Waits until a key or mouse event comes and leaves it waiting, for the next poll.
 void awaitKey();

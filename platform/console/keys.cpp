@@ -12,6 +12,12 @@ namespace {
 
 constexpr char escape = '\x1b';
 
+// A paste comes between `CSI 200 ~` and `CSI 201 ~`; of its bytes this many are kept, enough for
+// pastedCharactersAtMost characters of any kind.
+constexpr int pasteStartNumber = 200;
+constexpr std::string_view pasteEnd = "\x1b[201~";
+constexpr std::size_t pastedBytesKept = pastedCharactersAtMost * longestUtf8;
+
 // The keys without a character that terminals name in their sequences.
 // clang-format off
 enum class Key : uint8_t {
@@ -223,7 +229,7 @@ std::optional<std::vector<int>> parseParameters(std::string_view text) {
 
 // What decoding at one position came to.
 struct Decoded {
-  enum Kind { key, nothing, incomplete } kind;
+  enum Kind { key, nothing, incomplete, pasteBegins } kind;
   std::size_t length;      // bytes used (for key and nothing)
   InputEvent event;        // the key or mouse event (for key)
   KeyDecoderState rest{};  // what of the rest to drop: of a mouse report cut off here, or of a
@@ -258,17 +264,20 @@ SequenceEnd findEnd(std::string_view bytes, std::size_t start) {
 }
 
 // A key sequence is cut off or broken at `brokenAt`: with only its introducer it was Alt with
-// that character, otherwise the part that came is dropped. A cut-off one waits for more bytes
-// until the escape delay has passed.
-Decoded decodeCutOrBroken(std::size_t introducerEnd, std::size_t brokenAt, char introducer,
-                          bool timedOut, bool cutOff) {
+// that character (where ESC introduced it; a C1 control is no key), otherwise the part that came
+// is dropped. A cut-off one waits for more bytes until the escape delay has passed, or longer
+// for the rest of an `answer`.
+Decoded decodeCutOrBroken(std::string_view bytes, std::size_t introducerEnd, std::size_t brokenAt,
+                          char introducer, bool timedOut, bool cutOff, bool answer = false) {
   if (cutOff && !timedOut) {
     KeyDecoderState rest;
     rest.longRest = introducer == ']' || introducer == 'P' ? KeyDecoderState::Rest::controlString
                                                            : KeyDecoderState::Rest::controlSequence;
+    rest.restIsAnswer = answer || bytes[0] != escape;
     return waitForRestDropping(rest);
   }
-  if (brokenAt == introducerEnd) return takeKeyIfAny(introducerEnd, altKey(introducer));
+  if (brokenAt == introducerEnd && bytes[0] == escape)
+    return takeKeyIfAny(introducerEnd, altKey(introducer));
   return skipBytes(brokenAt);
 }
 
@@ -300,7 +309,11 @@ Decoded decodeSgrMouse(std::string_view bytes, std::size_t start, bool timedOut)
          ((bytes[index] >= '0' && bytes[index] <= '9') || bytes[index] == ';'))
     ++index;
   if (index == bytes.size()) {
-    if (!timedOut) return waitForRestDropping({.sgrMouseLeft = true});
+    if (!timedOut) {
+      KeyDecoderState rest;
+      rest.sgrMouseLeft = true;
+      return waitForRestDropping(rest);
+    }
     Decoded step = skipBytes(index);
     step.rest.sgrMouseLeft = true;
     return step;
@@ -377,7 +390,7 @@ void addModifiers(Modifiers& modifiers, Modifiers extra) {
   modifiers.ctrl |= extra.ctrl;
 }
 
-// `start` is the index after `ESC [`.
+// `start` is the index after `ESC [` (or the C1 control CSI).
 Decoded decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
   if (start < bytes.size() && bytes[start] == '<')
     return decodeSgrMouse(bytes, start + 1, timedOut);
@@ -391,14 +404,18 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers
     return skipBytes(start + 2);
   }
   const SequenceEnd end = findEnd(bytes, start);
+  // `CSI ?` begins no key: it is a terminal's report, such as its device attributes.
+  const bool report = start < bytes.size() && bytes[start] == '?';
   if (end.end == std::string_view::npos)
-    return decodeCutOrBroken(start, bytes.size(), '[', timedOut, true);
+    return decodeCutOrBroken(bytes, start, bytes.size(), '[', timedOut, true, report);
   const char final = bytes[end.end];
   if (!isFinalByte(final) && final != '$')
-    return decodeCutOrBroken(start, end.end, '[', timedOut, false);
+    return decodeCutOrBroken(bytes, start, end.end, '[', timedOut, false);
   const std::size_t length = end.end + 1;
   const auto numbers = parseParameters(bytes.substr(start, end.parametersEnd - start));
   if (!numbers || end.parametersEnd != end.end) return skipBytes(length);
+  if (final == '~' && numbers->size() == 1 && (*numbers)[0] == pasteStartNumber)
+    return {Decoded::pasteBegins, length, {}};
 
   if (final == '~' || final == '$' || final == '^' || final == '@') {
     for (const TildeKey& entry : tildeKeys) {
@@ -423,10 +440,10 @@ Decoded decodeCsi(std::string_view bytes, std::size_t start, Modifiers modifiers
 Decoded decodeSs3(std::string_view bytes, std::size_t start, Modifiers modifiers, bool timedOut) {
   const SequenceEnd end = findEnd(bytes, start);
   if (end.end == std::string_view::npos)
-    return decodeCutOrBroken(start, bytes.size(), 'O', timedOut, true);
+    return decodeCutOrBroken(bytes, start, bytes.size(), 'O', timedOut, true);
   const char final = bytes[end.end];
   if (!isFinalByte(final) || end.parametersEnd != end.end)
-    return decodeCutOrBroken(start, end.end, 'O', timedOut, false);
+    return decodeCutOrBroken(bytes, start, end.end, 'O', timedOut, false);
   const std::size_t length = end.end + 1;
   const auto numbers = parseParameters(bytes.substr(start, end.parametersEnd - start));
   if (!numbers) return skipBytes(length);
@@ -446,28 +463,95 @@ Decoded decodeSs3(std::string_view bytes, std::size_t start, Modifiers modifiers
   return skipBytes(length);
 }
 
-// An OSC or DCS string: up to BEL or ST (ESC \). An ESC that does not start ST ends it early.
+// An OSC or DCS string: up to BEL or ST (ESC \, or the C1 control ST in 8-bit or UTF-8 form). An
+// ESC that does not start ST ends it early. One whose text begins as a terminal's answers do
+// (digits and the like) waits for its rest past the escape delay.
 Decoded decodeString(std::string_view bytes, std::size_t start, char introducer, bool timedOut) {
+  // A string begun by an 8-bit control may end with one; in another, that byte is part of a
+  // character in UTF-8.
+  const bool eightBit = start == 1 && bytes[0] != escape;
   for (std::size_t index = start; index < bytes.size(); ++index) {
-    if (bytes[index] == '\a') return skipBytes(index + 1);
-    if (bytes[index] != escape) continue;
+    const auto byte = static_cast<unsigned char>(bytes[index]);
+    if (byte == '\a' || (eightBit && byte == 0x9C)) return skipBytes(index + 1);
+    if (byte == 0xC2 && index + 1 < bytes.size() && bytes[index + 1] == '\x9c')
+      return skipBytes(index + 2);
+    if (byte != escape) continue;
     if (index + 1 >= bytes.size()) break;
     return skipBytes(bytes[index + 1] == '\\' ? index + 2 : index);
   }
-  return decodeCutOrBroken(start, bytes.size(), introducer, timedOut, true);
+  const bool answer = start < bytes.size() && bytes[start] >= 0x20 && bytes[start] <= 0x3F;
+  return decodeCutOrBroken(bytes, start, bytes.size(), introducer, timedOut, true, answer);
+}
+
+// The C1 controls that begin a control sequence or string, as a terminal sends them in 8-bit
+// form (one byte) or in UTF-8 (two): the same as ESC with the byte `introducer`.
+struct C1Introducer {
+  unsigned char control;
+  char introducer;
+};
+constexpr C1Introducer c1Introducers[] = {{0x90, 'P'}, {0x9B, '['}, {0x9D, ']'}};
+
+// The sequence or string a C1 control begins at the front of `bytes`, whose first `length`
+// bytes are the control; nothing when it is no introducer.
+std::optional<Decoded> decodeC1(std::string_view bytes, std::size_t length, unsigned char control,
+                                bool timedOut) {
+  for (const C1Introducer& entry : c1Introducers) {
+    if (entry.control != control) continue;
+    if (entry.introducer == '[') return decodeCsi(bytes, length, {}, timedOut);
+    return decodeString(bytes, length, entry.introducer, timedOut);
+  }
+  return std::nullopt;
+}
+
+// The combining mark at `index` of `bytes` and its length; nothing when none stands there whole.
+std::optional<Utf8Sequence> combiningMarkAt(std::string_view bytes, std::size_t index) {
+  if (index >= bytes.size()) return std::nullopt;
+  const Utf8Sequence sequence = readUtf8(bytes, index);
+  if (sequence.kind != Utf8Sequence::character || !isCombiningMark(sequence.value))
+    return std::nullopt;
+  return sequence;
+}
+
+// The letter typed at the front of `bytes`, `length` bytes long: with a combining mark after it,
+// the accented letter they make where code page 437 has it.
+Decoded decodeLetter(std::string_view bytes, std::size_t length, char32_t letter) {
+  if (const auto mark = combiningMarkAt(bytes, length)) {
+    const int code = composedCp437(letter, mark->value);
+    if (code > 0) return takeKey(length + mark->length, std::string(1, static_cast<char>(code)));
+  }
+  const int code = unicodeToCp437(letter);
+  return takeKey(length, code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
 }
 
 // UTF-8 at `start`: a character of code page 437 as its code, another character as keyWithoutCode;
-// broken bytes and C1 controls make no key.
+// broken bytes make no key, and C1 controls begin what their 7-bit forms begin, or make no key.
 Decoded decodeTypedCharacter(std::string_view bytes, std::size_t start, bool timedOut) {
   const Utf8Sequence sequence = readUtf8(bytes, start);
-  if (sequence.kind == Utf8Sequence::cutOff)
-    return timedOut ? skipBytes(sequence.length) : incompleteSequence;
-  if (sequence.kind == Utf8Sequence::broken || sequence.value < 0xA0)
+  if (sequence.kind == Utf8Sequence::cutOff) {
+    if (timedOut) return skipBytes(sequence.length);
+    Decoded wait = incompleteSequence;
+    wait.rest.restIsAnswer = start == 0 && bytes[0] == '\xc2';  // a C1 control in UTF-8
+    return wait;
+  }
+  if (sequence.kind == Utf8Sequence::broken) {
+    const auto control = static_cast<unsigned char>(bytes[start]);
+    if (start == 0 && control >= 0x80 && control < 0xA0)
+      if (std::optional<Decoded> c1 = decodeC1(bytes, 1, control, timedOut)) return *c1;
     return skipBytes(sequence.length);
-  const int code = unicodeToCp437(sequence.value);
-  return takeKey(sequence.length,
-                 code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
+  }
+  if (sequence.value < 0xA0) {
+    if (start == 0)
+      if (std::optional<Decoded> c1 = decodeC1(
+              bytes, sequence.length, static_cast<unsigned char>(sequence.value), timedOut))
+        return *c1;
+    return skipBytes(sequence.length);
+  }
+  if (start > 0) {
+    const int code = unicodeToCp437(sequence.value);
+    return takeKey(sequence.length,
+                   code > 0 ? std::string(1, static_cast<char>(code)) : keyWithoutCode);
+  }
+  return decodeLetter(bytes, sequence.length, sequence.value);
 }
 
 // What follows an ESC at the front of `bytes`.
@@ -502,21 +586,97 @@ Decoded decodeEscape(std::string_view bytes, bool timedOut) {
   return takeKeyIfAny(2, altKey(next));
 }
 
-Decoded decodeAt(std::string_view bytes, bool timedOut) {
+Decoded decodeAt(std::string_view bytes, bool timedOut, bool expectingAnswers) {
   const auto byte = static_cast<unsigned char>(bytes[0]);
-  if (bytes[0] == escape) return decodeEscape(bytes, timedOut);
+  if (bytes[0] == escape) {
+    Decoded step = decodeEscape(bytes, timedOut);
+    // While the terminal's answers may come, an ESC and its introducer wait for them.
+    if (step.kind == Decoded::incomplete && expectingAnswers && bytes.size() <= 2)
+      step.rest.restMayBeAnswer = true;
+    return step;
+  }
   if (byte == 0x00) return takeKey(1, scanKey(3));  // Ctrl+Space, Ctrl+2
   if (byte == 0x7F) return takeKey(1, "\b");
+  if (byte >= 0x20 && byte < 0x7F) return decodeLetter(bytes, 1, byte);
   if (byte < 0x80) return takeKey(1, std::string(1, bytes[0]));
   return decodeTypedCharacter(bytes, 0, timedOut);
 }
 
+// What follows a paste's start, up to its end: the text it makes (pastedText). Returns how many
+// bytes it used; a paste that goes on past them stays in `state`, and a piece of its end marker
+// at the end of the bytes stays unused, for the next read. `timedOut`: nothing more came, so the
+// paste ends with what came.
+std::size_t takePaste(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
+                      KeyDecoderState& state) {
+  const std::size_t end = bytes.find(pasteEnd);
+  std::size_t used = end == std::string_view::npos ? bytes.size() : end;
+  if (end == std::string_view::npos && !timedOut)
+    for (std::size_t kept = std::min(pasteEnd.size() - 1, bytes.size()); kept > 0; --kept)
+      if (pasteEnd.starts_with(bytes.substr(bytes.size() - kept))) {
+        used = bytes.size() - kept;
+        break;
+      }
+  const std::size_t room = pastedBytesKept - std::min(state.pasted.size(), pastedBytesKept);
+  state.pasted.append(bytes.substr(0, std::min(used, room)));
+  if (end == std::string_view::npos && !timedOut) return used;
+  keys.push_back(PastedText{pastedText(state.pasted)});
+  state.inPaste = false;
+  state.pasted.clear();
+  return end == std::string_view::npos ? used : end + pasteEnd.size();
+}
+
+// The parts of `rest` that say what to drop of a sequence cut off, into `state`.
+void takeRest(KeyDecoderState& state, const KeyDecoderState& rest) {
+  state.legacyMouseBytesLeft = rest.legacyMouseBytesLeft;
+  state.sgrMouseLeft = rest.sgrMouseLeft;
+  state.longRest = rest.longRest;
+}
+
 }  // namespace
+
+std::string pastedText(std::string_view bytes) {
+  std::string text;
+  std::size_t index = 0;
+  while (index < bytes.size() && text.size() < pastedCharactersAtMost) {
+    const Utf8Sequence sequence = readUtf8(bytes, index);
+    if (sequence.kind != Utf8Sequence::character) {
+      index += sequence.length;  // broken or cut: no character
+      continue;
+    }
+    const char32_t character = sequence.value;
+    index += sequence.length;
+    if (character == U'\r' || character == U'\n') {
+      if (character == U'\r' && index < bytes.size() && bytes[index] == '\n') ++index;
+      text += ' ';
+    } else if (character == U'\t') {
+      text += '\t';
+    } else if (character < 0x20 || (character >= 0x7F && character < 0xA0)) {
+      // controls, ESC among them, are no text
+    } else if (const auto mark = combiningMarkAt(bytes, index);
+               mark && composedCp437(character, mark->value) > 0) {
+      text += static_cast<char>(composedCp437(character, mark->value));
+      index += mark->length;
+    } else {
+      const int code = unicodeToCp437(character);
+      text += code > 0 ? static_cast<char>(code) : characterWithoutCode;
+    }
+  }
+  return text;
+}
 
 std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
                        KeyDecoderState& state) {
   std::size_t used = 0;
-  while (used < bytes.size()) {
+  state.restIsAnswer = state.restMayBeAnswer = false;
+  while (used < bytes.size() || (state.inPaste && timedOut)) {
+    if (state.inPaste) {
+      used += takePaste(bytes.substr(used), timedOut, keys, state);
+      if (state.inPaste) {
+        state.restIsAnswer = true;  // a paste's pieces may come apart
+        break;
+      }
+      continue;
+    }
     if (dropMouseRest(bytes[used], state)) {
       ++used;
       continue;
@@ -526,17 +686,23 @@ std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputE
       if (state.longRest != KeyDecoderState::Rest::none) break;  // all used, or ST may follow
       continue;
     }
-    Decoded step = decodeAt(bytes.substr(used), timedOut);
+    Decoded step = decodeAt(bytes.substr(used), timedOut, state.expectingAnswers);
     if (step.kind == Decoded::incomplete) {
       if (bytes.size() - used > longestKeptSequence) {
         used = bytes.size();  // too long to be a key: dropped, and its rest as it comes
-        state = step.rest;
+        takeRest(state, step.rest);
       }
+      state.restIsAnswer = step.rest.restIsAnswer;
+      state.restMayBeAnswer = step.rest.restMayBeAnswer;
       break;
+    }
+    if (step.kind == Decoded::pasteBegins) {
+      state.inPaste = true;
+      state.pasted.clear();
     }
     if (step.kind == Decoded::key) keys.push_back(std::move(step.event));
     used += step.length;
-    if (step.rest.legacyMouseBytesLeft > 0 || step.rest.sgrMouseLeft) state = step.rest;
+    if (step.rest.legacyMouseBytesLeft > 0 || step.rest.sgrMouseLeft) takeRest(state, step.rest);
   }
   if (timedOut) state.longRest = KeyDecoderState::Rest::none;  // nothing more came: it is over
   return used;

@@ -70,9 +70,26 @@ struct MouseEvent {
   bool operator==(const MouseEvent&) const = default;
 };
 
-// One piece of input, decoded once: a key (its text, as above) or a mouse event. Key texts and
-// mouse events never mix, so no key can be taken for a click or a click for typing.
-using InputEvent = std::variant<std::string, MouseEvent>;
+// In a pasted text, a character that code page 437 lacks: code 0, which no character of the
+// text has otherwise (the paste's controls are dropped). Shown as a small square, it stays apart
+// from the code page's own (254).
+inline constexpr char characterWithoutCode = '\0';
+
+// Text the user pasted (the terminal's bracketed paste), in code page 437: each line end a blank,
+// a Tab as a Tab, every other control dropped, a character code page 437 lacks as
+// characterWithoutCode. Never keys: a field takes it as typed text, a screen without one drops
+// it. Pastes longer than pastedCharactersAtMost keep their start.
+struct PastedText {
+  std::string text;
+  bool operator==(const PastedText&) const = default;
+};
+constexpr std::size_t pastedCharactersAtMost = 4096;
+// The text a paste's bytes (UTF-8, as the terminal sent them) make, as PastedText holds it.
+std::string pastedText(std::string_view bytes);
+
+// One piece of input, decoded once: a key (its text, as above), a mouse event or a paste. They
+// never mix, so no key can be taken for a click, a click for typing, or a paste for commands.
+using InputEvent = std::variant<std::string, MouseEvent, PastedText>;
 
 // The longest cut-off sequence the decoder keeps while it waits for the rest; every key's sequence
 // is shorter. One that grows longer is no key: what came is dropped, and so is its rest as it
@@ -83,23 +100,36 @@ constexpr std::size_t longestKeptSequence = 64;
 // it comes, so that none of it is taken as typing. A mouse report whose start was cut off by the
 // escape delay, or one grown too long, loses its rest whenever that comes; a control sequence or
 // string grown too long loses its rest up to its end, or until the escape delay passes.
+// It also carries a paste that has begun and not yet ended, and whether the terminal's answers
+// to a question may still come (set by the caller): then the start of an answer, a lone ESC
+// included, waits for its rest rather than being taken for a key.
 struct KeyDecoderState {
   enum class Rest : uint8_t { none, controlSequence, controlString };
-  int legacyMouseBytesLeft = 0;  // of `ESC [ M` and its three bytes
-  bool sgrMouseLeft = false;     // of `ESC [ <` ... up to its final M or m
-  Rest longRest = Rest::none;    // of `ESC [` or `ESC O` to its final, `ESC ]` or `ESC P` to ST
+  int legacyMouseBytesLeft = 0;   // of `ESC [ M` and its three bytes
+  bool sgrMouseLeft = false;      // of `ESC [ <` ... up to its final M or m
+  Rest longRest = Rest::none;     // of `ESC [` or `ESC O` to its final, `ESC ]` or `ESC P` to ST
+  bool expectingAnswers = false;  // set by the caller while the terminal's answers may come
+  bool restIsAnswer = false;      // set by decodeKeys: what it left unused begins an answer or is a
+                                  // paste's piece, whose rest may come later than the escape delay
+  bool restMayBeAnswer = false;   // set by decodeKeys: what it left unused is an ESC (or ESC and
+                                  // an introducer) that may begin the answers expected
+  bool inPaste = false;           // a paste began and has not ended
+  std::string pasted;             // the paste's bytes so far, as the terminal sent them
 };
 
 // True while the rest of a too long control sequence or string is being dropped: the caller waits
 // for more as for a cut-off sequence, and a decode with `timedOut` ends it.
 bool awaitingRest(const KeyDecoderState& state);
 
-// Decodes the keys and mouse events at the front of `bytes` and appends them to `keys` in the
-// order they came. Returns how many bytes were used. A sequence cut off at the end stays unused
-// so the caller can wait for the rest, unless `timedOut` says nothing more came within the escape
-// delay: then everything is used, and a lone ESC becomes the Escape key; one longer than
-// longestKeptSequence is dropped at once. Bytes that make no key (unknown sequences, broken
-// UTF-8) are used without a key. Mouse reports become mouse events with the terminal's places.
+// Decodes the keys, mouse events and pastes at the front of `bytes` and appends them to `keys` in
+// the order they came. Returns how many bytes were used. A sequence cut off at the end stays
+// unused so the caller can wait for the rest (the escape delay, or longer where restIsAnswer
+// says so), unless `timedOut` says nothing more came: then everything is used, a lone ESC becomes
+// the Escape key and a paste ends with what came; one longer than longestKeptSequence is dropped
+// at once. Bytes that make no key (unknown sequences, the terminal's answers, broken UTF-8, C1
+// controls) are used without a key; answers come whole however they are split, in 7-bit, 8-bit
+// and UTF-8 forms. A letter with a combining mark after it is that letter accented where code
+// page 437 has it. Mouse reports become mouse events with the terminal's places.
 std::size_t decodeKeys(std::string_view bytes, bool timedOut, std::vector<InputEvent>& keys,
                        KeyDecoderState& state);
 

@@ -64,6 +64,46 @@ constexpr int unicodeToCp437(char32_t character) {
   return -1;
 }
 
+// A letter and a combining mark after it (e and U+0301, as some keyboards and pastes send an
+// accented letter) as the one accented letter they make, where code page 437 has it: its code, or
+// -1. The letters of code page 437 with a mark are all letters of Latin-1.
+struct ComposedLetter {
+  char32_t mark;
+  std::string_view letters;   // the letters the mark goes on
+  std::u32string_view makes;  // what each of them becomes, in the same order
+};
+// clang-format off
+inline constexpr ComposedLetter composedLetters[] = {
+    // mark     letters          makes
+    {U'\u0300', "AEIOUaeiou",   U"\u00C0\u00C8\u00CC\u00D2\u00D9\u00E0\u00E8\u00EC\u00F2\u00F9"},
+    {U'\u0301', "AEIOUYaeiouy", U"\u00C1\u00C9\u00CD\u00D3\u00DA\u00DD\u00E1\u00E9\u00ED\u00F3\u00FA\u00FD"},
+    {U'\u0302', "AEIOUaeiou",   U"\u00C2\u00CA\u00CE\u00D4\u00DB\u00E2\u00EA\u00EE\u00F4\u00FB"},
+    {U'\u0303', "ANOano",       U"\u00C3\u00D1\u00D5\u00E3\u00F1\u00F5"},
+    {U'\u0308', "AEIOUaeiouy",  U"\u00C4\u00CB\u00CF\u00D6\u00DC\u00E4\u00EB\u00EF\u00F6\u00FC\u00FF"},
+    {U'\u030A', "Aa",           U"\u00C5\u00E5"},
+    {U'\u0327', "Cc",           U"\u00C7\u00E7"},
+};
+// clang-format on
+constexpr int composedCp437(char32_t letter, char32_t mark) {
+  for (const ComposedLetter& entry : composedLetters) {
+    if (entry.mark != mark || letter >= 0x80) continue;
+    const std::size_t at = entry.letters.find(static_cast<char>(letter));
+    return at == std::string_view::npos ? -1 : unicodeToCp437(entry.makes[at]);
+  }
+  return -1;
+}
+static_assert(composedCp437(U'e', U'\u0301') == 0x82 && composedCp437(U'a', U'\u0303') == -1);
+static_assert([] {
+  for (const ComposedLetter& entry : composedLetters)
+    if (entry.letters.size() != entry.makes.size()) return false;
+  return true;
+}());
+
+// True for a combining mark (U+0300 to U+036F), which adds to the letter before it.
+constexpr bool isCombiningMark(char32_t character) {
+  return character >= 0x300 && character <= 0x36F;
+}
+
 // The byte with a to z as capitals and every other byte as it is: the one upper-casing of a to z,
 // for names (file names, key letters, spooler keywords) and, with the accented letters added, for
 // the catalog's texts (upperCases, catalog/records.h).

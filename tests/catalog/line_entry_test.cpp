@@ -128,13 +128,12 @@ TEST(LineEditor, TypesTheControlCharactersThatAreText) {
 
 TEST(LineEditor, RefusesSomeKeysWithABeepAndIgnoresTheRestSilently) {
   const std::vector<std::string> beeping = {
-      scanKey(72),    scanKey(80),  scanKey(119), scanKey(118),  // Up Down Ctrl+Home Ctrl+PgDn
-      scanKey(16),    scanKey(25),  scanKey(30),  scanKey(38),   // Alt+Q Alt+P Alt+A Alt+L
-      scanKey(44),    scanKey(50),  scanKey(84),  scanKey(93),   // Alt+Z Alt+M Shift+F1 Shift+F10
-      scanKey(94),    scanKey(103), scanKey(104), scanKey(113),  // Ctrl+F1 Ctrl+F10 Alt+F1 Alt+F10
-      scanKey(135),   scanKey(138), scanKey(140), scanKey(3),  // Shift+F11 Ctrl+F12 Alt+F12 Ctrl+2
-      "\x1e",         "\x07",       "\x0c",       "\x1f",      // Ctrl+6 Ctrl+G Ctrl+L Ctrl+minus
-      keyWithoutCode,                                          // no code page 437 code
+      scanKey(72),  scanKey(80),  scanKey(119), scanKey(118),  // Up Down Ctrl+Home Ctrl+PgDn
+      scanKey(16),  scanKey(25),  scanKey(30),  scanKey(38),   // Alt+Q Alt+P Alt+A Alt+L
+      scanKey(44),  scanKey(50),  scanKey(84),  scanKey(93),   // Alt+Z Alt+M Shift+F1 Shift+F10
+      scanKey(94),  scanKey(103), scanKey(104), scanKey(113),  // Ctrl+F1 Ctrl+F10 Alt+F1 Alt+F10
+      scanKey(135), scanKey(138), scanKey(140), scanKey(3),    // Shift+F11 Ctrl+F12 Alt+F12 Ctrl+2
+      "\x1e",       "\x07",       "\x0c",       "\x1f",        // Ctrl+6 Ctrl+G Ctrl+L Ctrl+minus
   };
   const std::vector<std::string> silent = {
       "\x14",       scanKey(59),  scanKey(68), scanKey(133),  // Ctrl+T F1 F10 F11
@@ -151,6 +150,44 @@ TEST(LineEditor, RefusesSomeKeysWithABeepAndIgnoresTheRestSilently) {
       SCOPED_TRACE(testing::PrintToString(key));
       EXPECT_EQ(editLine(before, key), (EntryStep{before, Effect::none}));
     }
+  }
+}
+
+// A typed character that code page 437 lacks goes in as characterWithoutCode, apart from the
+// code page's own small square (254), and says the text can be in no record.
+TEST(LineEditor, TypesACharacterWithoutCodeApartFromTheSquare) {
+  const std::string withoutCode(1, characterWithoutCode);
+  const EntryStep step = editLine(entry("a\xfe", 2), keyWithoutCode);
+  EXPECT_EQ(step, (EntryStep{entry("a\xfe" + withoutCode, 3), Effect::none}));
+  EXPECT_TRUE(holdsCharacterWithoutCode(step.entry.text));
+  EXPECT_FALSE(holdsCharacterWithoutCode("a\xfe"));
+}
+
+// A paste goes in as typed text, in the mode in force, a Tab as the Tab key; at the line's limit
+// the rest is dropped with one beep.
+TEST(LineEditor, APasteGoesInAsTypedText) {
+  struct Case {
+    const char* name;
+    LineEntry before;
+    std::string text;
+    LineEntry after;
+    Effect effect = Effect::none;
+  };
+  const Case cases[] = {
+      {"into an empty line", entry("", 0), "zebra finch", entry("zebra finch", 11)},
+      {"over the line in overwrite mode", entry("abcdef", 1), "XY", entry("aXYdef", 3)},
+      {"before the cursor in insert mode", entry("abcdef", 1, true), "XY",
+       entry("aXYbcdef", 3, true)},
+      {"a Tab to the next stop", entry("", 0), "ab\tc", entry("ab      c", 9)},
+      {"commands are text", entry("", 0), "q\x1b\r", entry("q\x1b\r", 3)},
+      {"up to the limit, then a beep", entry(std::string(longestEntry - 2, 'x'), 253), "abc",
+       entry(std::string(longestEntry - 2, 'x') + "ab", 255), Effect::beep},
+      {"a Tab past the limit", entry(std::string(longestEntry - 3, 'x'), 252), "\tz",
+       entry(std::string(longestEntry, 'x').replace(252, 3, "   "), 255), Effect::beep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pasteIntoLine(c.before, c.text), (EntryStep{c.after, c.effect}));
   }
 }
 
@@ -332,6 +369,24 @@ TEST_F(PromptTest, RefusedKeysBeepAndTheLineStopsAt255Characters) {
   queueKeys({scanKey(72), "\r"});
   EXPECT_EQ(promptForText("Find \x10 "), std::string(255, 'q'));
   EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}, {0, 0.0}}));
+}
+
+// The field takes a paste as text: "zebrafinch", a line end and "quay mist" pasted search for
+// the whole of it, and nothing of it quits or accepts. A character without a code shows as a
+// square, the code page's own square beside it.
+TEST_F(PromptTest, APasteIsTextInTheField) {
+  console.keys.push_back(PastedText{"zebrafinch quay mist"});
+  queueKeys({"\r"});
+  EXPECT_EQ(promptForText("Find \x10 "), "zebrafinch quay mist");
+  EXPECT_EQ(rowText(25).substr(11, 21), "zebrafinch quay mist ");
+
+  SetUp();
+  console.keys.push_back(PastedText{std::string("a") + characterWithoutCode + "\xfe"});
+  queueKeys({"\r"});
+  const std::optional<std::string> entered = promptForText("Find \x10 ");
+  EXPECT_TRUE(entered && holdsCharacterWithoutCode(*entered));
+  EXPECT_EQ(rowText(25).substr(11, 3), "a\xfe\xfe");
+  EXPECT_TRUE(console.sounds.empty());
 }
 
 TEST_F(PromptTest, EscEmptiesTheFieldAndInAnEmptyFieldLeavesIt) {

@@ -5,6 +5,11 @@
 #include <string>
 #include <vector>
 
+// Shown when an expectation fails.
+void PrintTo(const PastedText& paste, std::ostream* out) {
+  *out << "paste " << testing::PrintToString(paste.text);
+}
+
 namespace {
 
 std::string scan(int code) { return std::string{'\0', static_cast<char>(code)}; }
@@ -236,14 +241,175 @@ TEST(KeyDecoder, Utf8Input) {
       {"\xc0\xaf", {}},          // overlong
       {"\xed\xa0\x80", {}},      // a surrogate
       {"\xf4\x90\x80\x80", {}},  // beyond U+10FFFF
-      {"\xc2\x9b", {}},          // a C1 control
+      {"\xc2\x85", {}},          // a C1 control that begins nothing
   });
+}
+
+// A letter with a combining mark after it, as some keyboards and pastes send an accented letter,
+// is that letter where code page 437 has it; any other mark is a character the code page lacks.
+TEST(KeyDecoder, ACombiningMarkAccentsTheLetterBeforeIt) {
+  expectKeys({
+      {"e\xcc\x81", {character(0x82)}},                         // é
+      {"E\xcc\x81", {character(0x90)}},                         // É
+      {"a\xcc\x8a", {character(0x86)}},                         // å
+      {"n\xcc\x83", {character(0xA4)}},                         // ñ
+      {"C\xcc\xa7", {character(0x80)}},                         // Ç
+      {"y\xcc\x88", {character(0x98)}},                         // ÿ
+      {"a\xcc\x83", {"a", keyWithoutCode}},                     // ã is not in the code page
+      {"q\xcc\x81", {"q", keyWithoutCode}},                     // nor is q with an acute
+      {"\xcc\x81", {keyWithoutCode}},                           // a mark alone
+      {"\xc3\xa9\xcc\x81", {character(0x82), keyWithoutCode}},  // é then another acute
+      {"ee\xcc\x81"
+       "e",
+       {"e", character(0x82), "e"}},
+  });
+}
+
+// C1 controls, as a terminal sends them in 8-bit form or in UTF-8, begin what ESC with their 7-bit
+// byte begins: keys for CSI, and the terminal's answers, which are used up whole and make nothing.
+TEST(KeyDecoder, C1ControlsBeginWhatTheirEscapeFormsBegin) {
+  expectKeys({
+      {"\x9b"
+       "A",
+       {scan(72)}},
+      {"\xc2\x9b"
+       "A",
+       {scan(72)}},
+      {"\x90"
+       "1$r2 q\x9c"
+       "x",
+       {"x"}},
+      {"\xc2\x90"
+       "1$r2 q\xc2\x9c"
+       "x",
+       {"x"}},
+      {"\xc2\x90"
+       "1$r2 q\x1b\\x",
+       {"x"}},
+      {"\x9b?64;1;2c"
+       "x",
+       {"x"}},
+      {"\xc2\x9b?64;1;2cx", {"x"}},
+      {"\x9d"
+       "12;rgb:0000/0000/0000\x07"
+       "x",
+       {"x"}},
+      {"\xc2\x9d"
+       "12;rgb:0000/0000/0000\xc2\x9c"
+       "x",
+       {"x"}},
+  });
+  EXPECT_EQ(decodeAll("\x90"), std::vector<InputEvent>{});
+  EXPECT_EQ(decodeAll("\xc2\x90"), std::vector<InputEvent>{});
+  // In a string begun with ESC, the byte 0x9C is part of a UTF-8 character, such as Ü.
+  EXPECT_EQ(decodeAll("\x1b]2;\xc3\x9c"
+                      "ber\x07x"),
+            std::vector<InputEvent>{"x"});
+}
+
+// The terminal's answers, however they are split, make no key: the pieces of a string that begins
+// as an answer does, of `CSI ?` and of C1 forms wait for their rest past the escape delay, and
+// while answers are expected a lone ESC (or ESC and an introducer) may wait for them too. `ESC P`
+// and `ESC [` alone after that time may still be Alt with a key, so they wait only the escape
+// delay.
+TEST(KeyDecoder, AnswersWaitForTheirRestPastTheEscapeDelay) {
+  const char* answers[] = {
+      "\x1bP1$r2 q\x1b\\",
+      "\x1b]12;rgb:ffff/0000/0000\x1b\\",
+      "\x1b[?64;1;2;6;22c",
+      "\x90"
+      "1$r2 q\x9c",
+      "\xc2\x90"
+      "1$r2 q\xc2\x9c",
+      "\xc2\x9b?62c",
+  };
+  for (const bool expecting : {true, false}) {
+    for (const std::string whole : answers) {
+      for (std::size_t cut = 1; cut < whole.size(); ++cut) {
+        SCOPED_TRACE(testing::PrintToString(whole) + " cut at " + std::to_string(cut) +
+                     (expecting ? " while answers are expected" : ""));
+        KeyDecoderState state;
+        state.expectingAnswers = expecting;
+        std::vector<InputEvent> keys;
+        std::string pending(1, 'a');
+        pending += whole.substr(0, cut);
+        pending.erase(0, decodeKeys(pending, false, keys, state));
+        const bool alone =
+            pending == "\x1b" || pending == "\x1bP" || pending == "\x1b]" || pending == "\x1b[";
+        EXPECT_EQ(state.restIsAnswer, !alone);
+        EXPECT_EQ(state.restMayBeAnswer, expecting && alone);
+        pending += whole.substr(cut) + "x";
+        EXPECT_EQ(decodeKeys(pending, false, keys, state), pending.size());
+        EXPECT_EQ(keys, (std::vector<InputEvent>{"a", "x"}));
+      }
+    }
+  }
+  // A lone ESC with no answer expected is the Escape key after the escape delay, and waits no
+  // longer for one.
+  KeyDecoderState state;
+  std::vector<InputEvent> keys;
+  EXPECT_EQ(decodeKeys("\x1b", false, keys, state), 0u);
+  EXPECT_FALSE(state.restIsAnswer);
+}
+
+// A paste, between `CSI 200 ~` and `CSI 201 ~`, is one event holding its text: line ends are
+// blanks, Tabs stay, every other control is dropped, a character code page 437 lacks is
+// characterWithoutCode. Nothing of it is a key, however it is split.
+TEST(KeyDecoder, PastesAreTextNeverKeys) {
+  const auto paste = [](std::string text) { return InputEvent{PastedText{std::move(text)}}; };
+  const std::string withoutCode(1, characterWithoutCode);
+  struct PasteCase {
+    std::string bytes;
+    std::vector<InputEvent> events;
+  };
+  const PasteCase cases[] = {
+      {"\x1b[200~abc\x1b[201~", {paste("abc")}},
+      {"x\x1b[200~q\rf\r\n\ng\t\x03\x1b[A\x7f\x1b[201~y", {"x", paste("q f  g\t[A"), "y"}},
+      {"\x1b[200~\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"
+       "e\xcc\x81\xe2\x96\xa0\x1b[201~",
+       {paste("\x82" + withoutCode + withoutCode + "\x82\xfe")}},
+      {"\x1b[200~\x1b[201~", {paste("")}},
+      {"\x1b[200~\x1b[200~a\x1b[201~\x1b[201~", {paste("[200~a")}},
+  };
+  for (const PasteCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    for (std::size_t cut = 0; cut < c.bytes.size(); ++cut) {
+      KeyDecoderState state;
+      std::vector<InputEvent> events;
+      std::string pending = c.bytes.substr(0, cut);
+      pending.erase(0, decodeKeys(pending, false, events, state));
+      pending += c.bytes.substr(cut);
+      EXPECT_EQ(decodeKeys(pending, false, events, state), pending.size()) << "cut at " << cut;
+      EXPECT_EQ(events, c.events) << "cut at " << cut;
+      EXPECT_FALSE(state.inPaste);
+    }
+  }
+  // One whose end never comes ends with what came once nothing more does; typing after it is
+  // typing again.
+  KeyDecoderState state;
+  std::vector<InputEvent> events;
+  EXPECT_EQ(decodeKeys("\x1b[200~ab\x1b[20", false, events, state), 8u);
+  EXPECT_TRUE(state.inPaste);
+  EXPECT_TRUE(state.restIsAnswer);
+  EXPECT_EQ(decodeKeys("\x1b[20", true, events, state), 4u);
+  EXPECT_EQ(decodeKeys("q", false, events, state), 1u);
+  EXPECT_EQ(events, (std::vector<InputEvent>{paste("ab[20"), "q"}));
+  // A long one keeps its start, and memory stays bounded as it comes.
+  state = {};
+  events.clear();
+  decodeKeys("\x1b[200~", false, events, state);
+  for (int piece = 0; piece < 1000; ++piece) {
+    decodeKeys(std::string(1000, 'z'), false, events, state);
+    ASSERT_LE(state.pasted.size(), pastedCharactersAtMost * 4);
+  }
+  decodeKeys("\x1b[201~", false, events, state);
+  EXPECT_EQ(events, std::vector<InputEvent>{paste(std::string(pastedCharactersAtMost, 'z'))});
 }
 
 // Sequences no key stands for are used up whole, so none of their bytes is read as typing.
 TEST(KeyDecoder, UnknownSequencesAreUsedUpWhole) {
   const char* sequences[] = {
-      "\033[200~",   // bracketed paste
+      "\033[201~",   // the end of a paste that never began
       "\033[I",      // focus in
       "\033[?1;2c",  // a device attribute report
       "\033[1;5X",
