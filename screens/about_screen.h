@@ -9,17 +9,18 @@
 // gallery, credit lines on the first page and help on browsing on the second.
 
 // Rows 2 to 17: the empty title box and the picture, 7-bit ASCII within columns 18 to 63. Row 7
-// repeats row 6, the beam: a window of 24 rows leaves it out, and the picture is whole there too.
+// repeats row 6, the beam, and rows 9 and 11 the columns' shafts below them: windows of 24, 23
+// and 22 rows leave them out, and the picture is whole there too.
 inline constexpr std::array<FormRow, 16> aboutPictureRows = {
     formRow("  │ ╔════════════════════╗          _.-'-._                                 │"),
-    formRow("  │ ║                    ║      _.-'  .-.  '-._                             │"),
-    formRow("  │ ╚════════════════════╝  _.-'     (   )     '-._                         │"),
-    formRow("  │                     _.-'__________'-'__________'-._                     │"),
+    formRow("  │ ║                    ║      _.-'       '-._                             │"),
+    formRow("  │ ╚════════════════════╝  _.-' G A L L E R Y '-._                         │"),
+    formRow("  │                     _.-'_______________________'-._                     │"),
     formRow("  │                    [===============================]                    │"),
     formRow("  │                    [===============================]                    │"),
-    formRow("  │                     |        G A L L E R Y        |                     │"),
-    formRow("  │                     |_____________________________|                     │"),
     formRow("  │                      [__]  [__]  _____  [__]  [__]                      │"),
+    formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),
+    formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),
     formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),
     formRow("  │                       ||    ||  | o|o |  ||    ||                       │"),
     formRow("  │                       ||    ||  |  |  |  ||    ||                       │"),

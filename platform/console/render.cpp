@@ -78,11 +78,31 @@ void putCell(std::string& out, ShownScreen& shown, int row, int column, const Ce
   shown.cursorColumn = column < screenColumns ? column + 1 : 0;
 }
 
+// True when the cursor is drawn as its cell in reverse colours, the terminal's own hidden: insert
+// mode where the terminal's cursor shape cannot be set.
+bool cursorDrawnAsCell(const Console& console, const ShownScreen& shown) {
+  return console.cursorVisible && console.cursorShape == CursorShape::halfBlock &&
+         shown.kind == TerminalKind::standard && !shown.shapeKnown;
+}
+
+// The cell as the terminal is to show it: the console's, but in reverse colours under a cursor
+// drawn as its cell.
+Cell shownCell(const Console& console, const ShownScreen& shown, int row, int column) {
+  Cell cell = console.cells[row - 1][column - 1];
+  if (row == console.row && column == std::min(console.column, screenColumns) &&
+      cursorDrawnAsCell(console, shown)) {
+    const uint8_t foreground = cell.foreground;
+    cell.foreground = cell.background;
+    cell.background = foreground & 7;
+  }
+  return cell;
+}
+
 bool gapCanBeRewritten(const Console& console, const ShownScreen& shown, int row, int from,
                        int to) {
   if (to - from > longestRewrittenGap) return false;
   for (int column = from; column < to; ++column) {
-    const Cell& cell = console.cells[row - 1][column - 1];
+    const Cell cell = shownCell(console, shown, row, column);
     if (attributesOf(cell) != shown.attributes || cp437ToUnicode[cell.character] >= 0x80)
       return false;
   }
@@ -95,9 +115,6 @@ void appendCursorShape(std::string& out, TerminalKind kind, CursorShape shape) {
     return;
   }
   out += shape == CursorShape::underline ? "\x1b[3 q" : "\x1b[1 q";  // blinking, as on the PC
-  // Terminals draw the cursor in their own foreground colour, black on white by default, which
-  // vanishes on the blue background; white shows on it in every theme.
-  out += cursorColourSequence;
 }
 
 std::string showNotice(ShownScreen& shown) {
@@ -125,19 +142,24 @@ std::string showNotice(ShownScreen& shown) {
 
 namespace {
 
-// A window one row short of the screen: the terminals' usual first size.
-bool leavesOutARow(const ShownScreen& shown) { return shown.height == screenRows - 1; }
+// How many of leftOutRows a window of the terminal's height leaves out.
+int rowsLeftOut(const ShownScreen& shown) {
+  return std::clamp(screenRows - shown.height, 0, screenRows - fewestRows);
+}
 
 }  // namespace
 
 bool screenFits(const ShownScreen& shown) {
-  return shown.width >= screenColumns && shown.height >= screenRows - 1;
+  return shown.width >= screenColumns && shown.height >= fewestRows;
 }
 
 int terminalRowOf(int row, const ShownScreen& shown) {
-  if (!leavesOutARow(shown)) return screenOrigin(shown).rows + row;
-  if (row == leftOutRow) return 0;
-  return row < leftOutRow ? row : row - 1;
+  int above = 0;  // rows left out above this one
+  for (int i = 0; i < rowsLeftOut(shown); ++i) {
+    if (leftOutRows[i] == row) return 0;
+    if (leftOutRows[i] < row) ++above;
+  }
+  return screenOrigin(shown).rows + row - above;
 }
 
 ScreenOrigin screenOrigin(const ShownScreen& shown) {
@@ -147,7 +169,8 @@ ScreenOrigin screenOrigin(const ShownScreen& shown) {
 MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
   const ScreenOrigin origin = screenOrigin(shown);
   int row = event.row - origin.rows;
-  if (leavesOutARow(shown) && row >= leftOutRow) ++row;
+  for (int i = 0; i < rowsLeftOut(shown); ++i)
+    if (row >= leftOutRows[i]) ++row;
   const int column = event.column - origin.columns;
   const bool inside = event.row > 0 && event.column > 0 && row >= 1 && row <= screenRows &&
                       column >= 1 && column <= screenColumns;
@@ -155,8 +178,9 @@ MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
 }
 
 std::string tooSmallNotice(int width, int height) {
-  return "velmar: make the window at least 80 columns by 24 rows (now " + std::to_string(width) +
-         "x" + std::to_string(height) + "), or press Q to quit";
+  return "velmar: make the window at least 80 columns by " + std::to_string(fewestRows) +
+         " rows (now " + std::to_string(width) + "x" + std::to_string(height) +
+         "), or press Q to quit";
 }
 
 std::vector<std::string> noticeLines(int width, int height) {
@@ -199,19 +223,20 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
     shown.cursorRow = shown.cursorColumn = atScreenStart ? 1 : 0;
     shown.cursorVisible.reset();
     shown.cursorShape.reset();
+    shown.cursorColoured = false;
   }
   const std::size_t cursorOffAt = out.size();
   bool drewCells = false;
   for (int row = 1; row <= screenRows; ++row) {
     if (terminalRowOf(row, shown) == 0) continue;
     for (int column = 1; column <= screenColumns; ++column) {
-      const Cell& cell = console.cells[row - 1][column - 1];
+      const Cell cell = shownCell(console, shown, row, column);
       if (!drawAll && cell == shown.cells[row - 1][column - 1]) continue;
       if (shown.cursorRow != row || shown.cursorColumn != column) {
         if (shown.cursorRow == row && shown.cursorColumn > 0 && shown.cursorColumn < column &&
             gapCanBeRewritten(console, shown, row, shown.cursorColumn, column)) {
           for (int gap = shown.cursorColumn; gap < column; ++gap)
-            putCell(out, shown, row, gap, console.cells[row - 1][gap - 1]);
+            putCell(out, shown, row, gap, shownCell(console, shown, row, gap));
         } else {
           moveTo(out, shown, row, column);
         }
@@ -226,12 +251,20 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
     shown.cursorVisible = false;
   }
   // A cursor on a row left out is not shown anywhere else.
-  if (console.cursorVisible && terminalRowOf(console.row, shown) != 0) {
+  const bool drawnAsCell = cursorDrawnAsCell(console, shown);
+  if (console.cursorVisible && !drawnAsCell && terminalRowOf(console.row, shown) != 0) {
     moveTo(out, shown, console.row, std::min(console.column, screenColumns));
-    if (shown.cursorShape != console.cursorShape) {
+    const bool linux = shown.kind == TerminalKind::linuxConsole;
+    if ((linux || shown.shapeKnown) && shown.cursorShape != console.cursorShape) {
       appendCursorShape(out, shown.kind, console.cursorShape);
       shown.cursorShape = console.cursorShape;
       shown.cursorStyled = true;
+    }
+    // Terminals draw the cursor in their own colour, black on white by default, which vanishes
+    // on the blue background; white shows on it in every theme.
+    if (!linux && shown.colourKnown && !shown.cursorColoured) {
+      out += cursorColourSequence;
+      shown.cursorColoured = shown.cursorStyled = true;
     }
     if (shown.cursorVisible != true) out += "\x1b[?25h";
     shown.cursorVisible = true;

@@ -25,10 +25,13 @@ struct Attributes {
   bool operator==(const Attributes&) const = default;
 };
 
-// The cursor's colour while it shows on the screen (OSC 12), and the terminal's own again (OSC
-// 112). Never for the Linux console, which would print them.
+// The cursor's colour while it shows on the screen (OSC 12), where the terminal said the colour it
+// had, so that it can be put back. Never for the Linux console, which would print it.
 inline constexpr std::string_view cursorColourSequence = "\x1b]12;rgb:ff/ff/ff\x1b\\";
-inline constexpr std::string_view cursorColourReset = "\x1b]112\x1b\\";
+
+// The largest window the renderer takes a terminal for: a size reported past it in either
+// direction is taken as this, so that no report, however absurd, leaves the screen nowhere.
+inline constexpr int largestWindowSide = 1000;
 
 // What the terminal shows, as far as the renderer has told it. Unknown parts are sent anew.
 struct ShownScreen {
@@ -44,7 +47,13 @@ struct ShownScreen {
   std::optional<Attributes> attributes;  // the terminal's current attributes
   std::optional<bool> cursorVisible;
   std::optional<CursorShape> cursorShape;
-  bool cursorStyled = false;  // a cursor shape (and colour) was sent, so the exit puts them back
+  bool cursorColoured = false;  // the cursor's colour was sent since the screen was drawn whole
+  bool cursorStyled = false;    // a cursor shape or colour was sent, so the exit puts them back
+  // What the terminal said of its cursor at start-up: only what it said is changed, so that it
+  // can be put back. Where the shape is unknown, insert mode's cursor is its cell in reverse
+  // colours, the terminal's own cursor hidden. (The Linux console's shapes are always known.)
+  bool shapeKnown = false;
+  bool colourKnown = false;
 };
 
 // The bytes that make the terminal show `console`, given what it shows now; updates `shown` to
@@ -53,15 +62,20 @@ struct ShownScreen {
 // screen, and the whole screen again once it is large enough.
 std::string renderFrame(const Console& console, ShownScreen& shown);
 
+// The fewest rows a window may have and show the screen.
+constexpr int fewestRows = 22;
+
 // True when the terminal is large enough to show the screen rather than the notice: 80 columns
-// and 24 rows at least.
+// and fewestRows rows at least.
 bool screenFits(const ShownScreen& shown);
 
-// In a window of exactly 24 rows this row of the screen, an empty framed row on every screen that
-// can show there, is not drawn, and the rows below it stand one row higher.
-constexpr int leftOutRow = 7;
+// In a window of 24 rows the first of these rows of the screen is not drawn, in 23 rows the first
+// two, in 22 rows all three: empty framed rows on every screen that can show there (or rows that
+// repeat the one above). The rows below them stand higher.
+constexpr int leftOutRows[screenRows - fewestRows] = {7, 9, 11};
 
-// The terminal's row (from 1) that shows the screen's `row`; 0 for a row left out.
+// The terminal's row (from 1) that shows the screen's `row`; 0 for a row left out. The screen
+// stands at the window's top while rows are left out.
 int terminalRowOf(int row, const ShownScreen& shown);
 
 // How many rows and columns of the terminal lie above and left of the screen: half the spare

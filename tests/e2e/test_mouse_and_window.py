@@ -268,7 +268,7 @@ class MouseAndWindowTest(unittest.TestCase):
         session.resize(20, 5)
         session.wait_for(lambda: session.row(1).startswith("velmar: make the"), what="the notice")
         self.assertEqual([row.rstrip() for row in session.screen()],
-                         ["velmar: make the", "window at least 80", "columns by 24 rows",
+                         ["velmar: make the", "window at least 80", "columns by 22 rows",
                           "(now 20x5), or press", "Q to quit"])
         before = session.screen()
         session.send_bytes(harness.sgr_mouse(WHEEL_DOWN, 2, 2))  # dropped: nothing can be seen

@@ -1,7 +1,9 @@
-"""A window of 24 rows and smaller ones, end to end in tmux: in 24 rows the screen is drawn
-without its row 7, the rows below one higher, so each of its rows must match the same row of an
-80x25 run, but for the view of the whole record, which uses every row; below 80x24 the notice stands, and Q or Ctrl+C there ends the program whatever it was
-doing; resizes back and forth leave the screen as a fresh run draws it.
+"""Windows of 24, 23 and 22 rows and smaller ones, end to end in tmux: in 24 rows the screen is
+drawn without its row 7, in 23 rows without rows 7 and 9, in 22 rows without 7, 9 and 11 (a
+status line of tmux or screen takes a row or two of a window), the rows below them higher, so each
+of its rows must match the same row of an 80x25 run, but for the view of the whole record, which
+uses every row; below 80x22 the notice stands, and Q or Ctrl+C there ends the program whatever it
+was doing; resizes back and forth leave the screen as a fresh run draws it.
 
 Run as: python3 test_short_window.py /path/to/velmar
 """
@@ -15,7 +17,7 @@ import harness  # noqa: E402
 
 PROGRAM = None
 
-LEFT_OUT = 7  # the screen's row a 24-row window leaves out
+LEFT_OUT = (7, 9, 11)  # the screen's rows windows of 24, 23 and 22 rows leave out, in order
 NOTICE_START = "velmar: make the window"
 ABOUT_PROMPT = "Press any key to continue..."
 MORE_INFO = "MORE INFO: In addition to the RIGHT arrow key"
@@ -35,10 +37,13 @@ LARGE = RECORDS + harness.catalog(*[["FILLER", "Library", "." * 60, "." * 66]] *
 
 
 def shown_rows(screen, height):
-    """The screen's rows 1-25 as a window of `height` rows shows them, None for the one left out;
+    """The screen's rows 1-25 as a window of `height` rows shows them, None for those left out;
     for 25 rows and more the window holds them as they are, centred."""
-    if height == 24:
-        return screen[:LEFT_OUT - 1] + [None] + screen[LEFT_OUT - 1:]
+    if height < 25:
+        rows = list(screen[:height])
+        for row in sorted(LEFT_OUT[:25 - height]):
+            rows.insert(row - 1, None)
+        return rows
     top = (height - 25) // 2
     return screen[top:top + 25]
 
@@ -70,12 +75,13 @@ class ShortWindowTest(unittest.TestCase):
         self.assertEqual("".join(row[:left] + row[left + 80:] for row in screen).strip(), "",
                          session.dump())
 
-    def test_a_24_row_window_from_start_to_quit(self):
-        for width in (80, 100):
-            with self.subTest(width=width):
-                session = self.started(width, 24)
+    def test_windows_of_24_23_and_22_rows_from_start_to_quit(self):
+        for width, height in ((80, 24), (100, 24), (80, 23), (80, 22)):
+            with self.subTest(size="%dx%d" % (width, height)):
+                session = self.started(width, height)
                 reference = self.started(width, 25)
-                self.assertEqual(session.row(24).rstrip()[-4:], "Quit", "the menu line is last")
+                self.assertEqual(session.row(height).rstrip()[-4:], "Quit",
+                                 "the menu line is last")
                 self.assert_same_screen(session, reference, "the first record")
                 self.assert_nothing_around_the_screen(session)
                 for keys, ready, what in [
@@ -94,22 +100,23 @@ class ShortWindowTest(unittest.TestCase):
                         run.send(*keys)
                         run.wait_for(lambda: ready(run), what=what)
                     self.assert_same_screen(session, reference, what)
-                # The view of the whole record takes every row of the window: its first 23
-                # rows of text are the 25-row window's, and its keys are on the last row.
+                # The view of the whole record takes every row of the window: its rows of text
+                # are the 25-row window's first ones, and its keys are on the last row.
                 for run in (session, reference):
                     run.send("v")
                     run.wait_for(lambda: run.screen()[-1].strip().startswith("Esc Back"),
                                  what="the view")
                 session.settled_output()
                 reference.settled_output()
-                self.assertEqual(session.cells()[:23], reference.cells()[:23], session.dump())
-                self.assertEqual(session.cells()[23], reference.cells()[24])
+                self.assertEqual(session.cells()[:height - 1], reference.cells()[:height - 1],
+                                 session.dump())
+                self.assertEqual(session.cells()[height - 1], reference.cells()[24])
                 for run in (session, reference):
                     run.send("Escape")
                     run.wait_for(lambda: "Quit" in run.screen()[-1], what="the form")
                 self.assert_same_screen(session, reference, "the form after the view")
                 # A click on the menu line's Quit, on the window's last row.
-                session.send_bytes(harness.click(24, (width - 80) // 2 + 71))
+                session.send_bytes(harness.click(height, (width - 80) // 2 + 71))
                 self.assertEqual(session.wait_exit(), 0)
                 self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
                 self.assertEqual(session.stty_after(), session.stty_before())
@@ -176,7 +183,7 @@ class ShortWindowTest(unittest.TestCase):
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
-    def test_resizes_between_24_and_25_rows_and_below_leave_the_screen_as_drawn_afresh(self):
+    def test_resizes_between_22_and_25_rows_and_below_leave_the_screen_as_drawn_afresh(self):
         references = {}
 
         def reference(width, height):
@@ -184,7 +191,8 @@ class ShortWindowTest(unittest.TestCase):
                 references[width, height] = self.started(width, height)
             return references[width, height]
 
-        sizes = [(80, 24), (80, 25), (80, 24), (60, 20), (100, 24), (80, 23), (120, 40), (80, 24)]
+        sizes = [(80, 24), (80, 25), (80, 22), (60, 20), (100, 24), (80, 23), (80, 21), (120, 40),
+                 (80, 24)]
         for during in ("the form", "a search"):
             session = self.started(80, 25, data=LARGE)
             for width, height in sizes:
@@ -196,11 +204,11 @@ class ShortWindowTest(unittest.TestCase):
                         # Its note stays until a key: Ctrl+L, which changes nothing.
                         session.send("C-l")
                     session.resize(width, height)
-                    if height < 24:
+                    if height < 22:
                         session.wait_for(lambda: session.row(1).startswith(NOTICE_START),
                                          timeout=20, what="the notice")
                         continue
-                    menu_row = 24 if height == 24 else (height - 25) // 2 + 25
+                    menu_row = min(height, 25 + (height - 25) // 2)
                     session.wait_for(lambda: session.row(menu_row).rstrip().endswith("Quit"),
                                      timeout=20, what="the menu line")
                     self.assert_same_screen(session, reference(width, height), during)

@@ -116,11 +116,17 @@ TEST_F(AboutScreenTest, RowsShareTheFormsFrameAndBoxRows) {
               "  │ │" + std::string(69, ' ') + "│ │");
 }
 
-// A window of 24 rows leaves out row 7; what stands there on each screen can go without a loss.
-TEST_F(AboutScreenTest, TheRowA24RowWindowLeavesOutRepeatsItsNeighbour) {
-  EXPECT_EQ(aboutScreenRows[leftOutRow - 1]->text(), aboutScreenRows[leftOutRow - 2]->text());
-  EXPECT_EQ(cp437ToUtf8(catalogFormRows[leftOutRow - 1].text()), "  │" + std::string(73, ' ') + "│")
-      << "the form's empty framed row";
+// Windows of 24, 23 and 22 rows leave out rows 7, 9 and 11; what stands there on each screen
+// can go without a loss: on the form an empty framed row, on About a repeat of the row above or
+// below (and the row it repeats is never left out).
+TEST_F(AboutScreenTest, TheRowsShortWindowsLeaveOutRepeatANeighbour) {
+  for (const int row : leftOutRows) {
+    SCOPED_TRACE(row);
+    const std::string_view text = aboutScreenRows[row - 1]->text();
+    EXPECT_TRUE(text == aboutScreenRows[row - 2]->text() || text == aboutScreenRows[row]->text());
+    EXPECT_EQ(cp437ToUtf8(catalogFormRows[row - 1].text()), "  │" + std::string(73, ' ') + "│")
+        << "the form's empty framed row";
+  }
 }
 
 TEST_F(AboutScreenTest, PictureIsPlainAsciiWithinItsColumns) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,15 +144,21 @@ struct FakeTerminal {
   }
 
   // Whether the screen shows the console, `top` rows and `left` columns in from the terminal's top
-  // left corner: every cell's glyph and colours, and the cursor. With `missingRow`, that row of
-  // the console is not shown and those below it stand one row higher.
+  // left corner: every cell's glyph and colours, and the cursor. The console's `missingRows` are
+  // not shown, and those below them stand higher.
   void expectShows(const Console& shownConsole, int top = 0, int left = 0,
-                   int missingRow = 0) const {
+                   const std::vector<int>& missingRows = {}) const {
     EXPECT_TRUE(unknown.empty()) << testing::PrintToString(unknown);
-    const auto shownAt = [&](int r) { return missingRow > 0 && r > missingRow ? r - 1 : r; };
+    const auto missing = [&](int r) {
+      return std::find(missingRows.begin(), missingRows.end(), r) != missingRows.end();
+    };
+    const auto shownAt = [&](int r) {
+      return r - static_cast<int>(std::count_if(missingRows.begin(), missingRows.end(),
+                                                [&](int m) { return m < r; }));
+    };
     int wrong = 0;
     for (int r = 1; r <= screenRows; ++r) {
-      if (r == missingRow) continue;
+      if (missing(r)) continue;
       for (int c = 1; c <= screenColumns; ++c) {
         const Cell& cell = shownConsole.cells[r - 1][c - 1];
         const Glyph& glyph = screen[top + shownAt(r) - 1][left + c - 1];
@@ -162,7 +169,7 @@ struct FakeTerminal {
         }
       }
     }
-    EXPECT_EQ(cursorVisible, shownConsole.cursorVisible && shownConsole.row != missingRow);
+    EXPECT_EQ(cursorVisible, shownConsole.cursorVisible && !missing(shownConsole.row));
     if (cursorVisible) {
       EXPECT_EQ(row, top + shownAt(shownConsole.row));
       EXPECT_EQ(column, left + std::min(shownConsole.column, screenColumns));
@@ -289,30 +296,63 @@ TEST_F(RendererTest, EveryCodeShowsAsItsGlyph) {
   }
 }
 
+// The shape and the colour are set only where the terminal said what they were, so that they can
+// be put back; the colour once a screen is drawn.
 TEST_F(RendererTest, CursorVisibilityAndShape) {
-  frame();
-  EXPECT_FALSE(terminal.cursorVisible);
-  EXPECT_FALSE(shown.cursorStyled) << "a hidden cursor keeps the terminal's shape";
-  showCursor(CursorShape::underline);
-  moveCursor(25, 12);
-  EXPECT_EQ(frame(), "\x1b[25;12H\x1b[3 q\x1b]12;rgb:ff/ff/ff\x1b\\\x1b[?25h");
-  EXPECT_TRUE(shown.cursorStyled);
-  EXPECT_EQ(renderFrame(console, shown), "");
-  // Typing: the cursor is hidden while cells change and shown at its new place after them.
-  writeText("a");
-  EXPECT_EQ(frame(), "\x1b[?25la\x1b[?25h");
-  terminal.expectShows(console);
-  showCursor(CursorShape::halfBlock);
-  EXPECT_EQ(frame(), "\x1b[1 q\x1b]12;rgb:ff/ff/ff\x1b\\");
-  // A cursor waiting past the row's end shows on column 80.
-  moveCursor(25, 80);
-  writeText("z");
-  ASSERT_EQ(console.column, 81);
-  frame();
-  terminal.expectShows(console);
-  hideCursor();
-  EXPECT_EQ(frame(), "\x1b[?25l");
-  EXPECT_EQ(renderFrame(console, shown), "");
+  struct Case {
+    const char* name;
+    bool shapeKnown, colourKnown;
+    const char* underline;  // the frame that first shows the cursor, in overwrite mode
+    const char* halfBlock;  // the frame that turns it to insert mode
+  };
+  const Case cases[] = {
+      {"both known", true, true, "\x1b[25;12H\x1b[3 q\x1b]12;rgb:ff/ff/ff\x1b\\\x1b[?25h",
+       "\x1b[1 q"},
+      {"the shape known", true, false, "\x1b[25;12H\x1b[3 q\x1b[?25h", "\x1b[1 q"},
+      {"the colour known", false, true, "\x1b[25;12H\x1b]12;rgb:ff/ff/ff\x1b\\\x1b[?25h", nullptr},
+      {"neither", false, false, "\x1b[25;12H\x1b[?25h", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    shown = ShownScreen{};
+    shown.shapeKnown = c.shapeKnown;
+    shown.colourKnown = c.colourKnown;
+    frame();
+    EXPECT_FALSE(terminal.cursorVisible);
+    EXPECT_FALSE(shown.cursorStyled) << "a hidden cursor keeps the terminal's shape";
+    showCursor(CursorShape::underline);
+    moveCursor(25, 12);
+    EXPECT_EQ(frame(), c.underline);
+    EXPECT_EQ(shown.cursorStyled, c.shapeKnown || c.colourKnown);
+    EXPECT_EQ(renderFrame(console, shown), "");
+    // Typing: the cursor is hidden while cells change and shown at its new place after them.
+    writeText("a");
+    EXPECT_EQ(frame(), "\x1b[?25la\x1b[?25h");
+    terminal.expectShows(console);
+    showCursor(CursorShape::halfBlock);
+    if (c.halfBlock) {
+      EXPECT_EQ(frame(), c.halfBlock);
+    } else {
+      // Insert mode without a shape to set: the cell under the cursor in reverse colours, the
+      // terminal's cursor hidden, and the cell as it is again once the cursor moves on.
+      EXPECT_EQ(frame(), "\x1b[?25l\x1b[34;47m ");
+      moveCursor(25, 14);
+      frame();
+      EXPECT_EQ(terminal.screen[24][12].background, 1);
+      EXPECT_EQ(terminal.screen[24][13].background, 7);
+    }
+    // A cursor waiting past the row's end shows on column 80.
+    showCursor(CursorShape::underline);
+    moveCursor(25, 80);
+    writeText("z");
+    ASSERT_EQ(console.column, 81);
+    frame();
+    terminal.expectShows(console);
+    hideCursor();
+    EXPECT_EQ(frame(), "\x1b[?25l");
+    EXPECT_EQ(renderFrame(console, shown), "");
+  }
 }
 
 TEST_F(RendererTest, LinuxConsoleCursorShapes) {
@@ -375,21 +415,25 @@ std::vector<int> rowRange(int first, int last) {
   return rows;
 }
 
+// The screen's rows but `missing`.
+std::vector<int> rowsWithout(const std::vector<int>& missing) {
+  std::vector<int> rows;
+  for (const int row : rowRange(1, 25))
+    if (std::find(missing.begin(), missing.end(), row) == missing.end()) rows.push_back(row);
+  return rows;
+}
+
 // Which row of the screen each row of the terminal shows: in exactly 24 rows, row 7 is left out
-// and the rows below it stand one higher, at any width; in 25 rows or more, the screen is whole.
+// and the rows below it stand one higher, at any width; in 23 rows rows 7 and 9, in 22 rows 7, 9
+// and 11; in 25 rows or more, the screen is whole.
 TEST_F(RendererTest, EachRowOfTheScreenGoesToItsRowOfTheTerminal) {
-  std::vector<int> without7 = rowRange(1, 6);
-  for (const int row : rowRange(8, 25)) without7.push_back(row);
   struct Case {
     int width, height, top, left;
-    std::vector<int> shownRows;  // the screen's rows on the terminal's, from `top` + 1 down
-    int missingRow;
+    std::vector<int> missingRows;
   };
   const Case cases[] = {
-      {80, 24, 0, 0, without7, 7},
-      {100, 24, 0, 10, without7, 7},
-      {80, 25, 0, 0, rowRange(1, 25), 0},
-      {120, 40, 7, 20, rowRange(1, 25), 0},
+      {80, 24, 0, 0, {7}},        {100, 24, 0, 10, {7}}, {80, 23, 0, 0, {7, 9}},
+      {90, 22, 0, 5, {7, 9, 11}}, {80, 25, 0, 0, {}},    {120, 40, 7, 20, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
@@ -410,25 +454,33 @@ TEST_F(RendererTest, EachRowOfTheScreenGoesToItsRowOfTheTerminal) {
         text += static_cast<char>(terminal.screen[row - 1][column - 1 + i].character);
       return text;
     };
-    for (std::size_t i = 0; i < c.shownRows.size(); ++i)
+    const std::vector<int> shownRows = rowsWithout(c.missingRows);
+    for (std::size_t i = 0; i < shownRows.size(); ++i)
       EXPECT_EQ(textAt(c.top + 1 + static_cast<int>(i), c.left + 1, 6),
-                label(c.shownRows[i]) + std::string(6 - label(c.shownRows[i]).size(), ' '));
-    terminal.expectShows(console, c.top, c.left, c.missingRow);
+                label(shownRows[i]) + std::string(6 - label(shownRows[i]).size(), ' '));
+    terminal.expectShows(console, c.top, c.left, c.missingRows);
+    for (int row = 1; row <= screenRows; ++row)
+      EXPECT_EQ(terminalRowOf(row, shown) == 0,
+                std::find(c.missingRows.begin(), c.missingRows.end(), row) != c.missingRows.end());
     // Later changes land on the same rows; one on a row left out sends nothing, and neither
     // does a cursor there.
-    moveCursor(7, 40);
-    writeText("seven");
-    moveCursor(leftOutRow, 40);
+    for (const int row : {7, 9, 11}) {
+      moveCursor(row, 40);
+      writeText("left " + std::to_string(row));
+    }
+    moveCursor(leftOutRows[0], 40);
     showCursor(CursorShape::underline);
     const std::string bytes = frame();
-    EXPECT_EQ(bytes.find("seven") == std::string::npos, c.missingRow != 0);
-    terminal.expectShows(console, c.top, c.left, c.missingRow);
+    for (const int row : {7, 9, 11})
+      EXPECT_EQ(bytes.find("left " + std::to_string(row)) == std::string::npos,
+                std::find(c.missingRows.begin(), c.missingRows.end(), row) != c.missingRows.end());
+    terminal.expectShows(console, c.top, c.left, c.missingRows);
     moveCursor(25, 70);
     writeText("Quit");
     moveCursor(8, 20);
     writeText("library");
     frame();
-    terminal.expectShows(console, c.top, c.left, c.missingRow);
+    terminal.expectShows(console, c.top, c.left, c.missingRows);
   }
 }
 
@@ -454,6 +506,15 @@ TEST(MousePlaces, AreTakenRelativeToTheCentredScreen) {
       {100, 24, 24, 81, 25, 71},
       {100, 24, 7, 10, 0, 0},
       {80, 24, 25, 1, 0, 0},
+      // 23 and 22 rows: below each row left out, one more row higher.
+      {80, 23, 7, 5, 8, 5},
+      {80, 23, 8, 5, 10, 5},
+      {80, 23, 23, 70, 25, 70},
+      {80, 22, 8, 5, 10, 5},
+      {80, 22, 9, 5, 12, 5},
+      {80, 22, 22, 70, 25, 70},
+      {80, 22, 6, 5, 6, 5},
+      {80, 22, 23, 5, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::vector<int>{c.width, c.height, c.row, c.column}));
@@ -480,7 +541,7 @@ TEST_F(RendererTest, TooSmallTerminalShowsANoticeUntilItFitsAgain) {
     for (const auto& glyph : terminal.screen[row - 1]) text += static_cast<char>(glyph.character);
     return text.substr(0, text.find_last_not_of(' ') + 1);
   };
-  EXPECT_EQ(shownRow(1), "velmar: make the window at least 80 columns by 24 rows (now");
+  EXPECT_EQ(shownRow(1), "velmar: make the window at least 80 columns by 22 rows (now");
   EXPECT_EQ(shownRow(2), "60x20), or press Q to quit");
   EXPECT_EQ(shownRow(3), "");
   // Changes while too small send nothing; the same small size shows the notice once.
@@ -507,15 +568,15 @@ TEST(TooSmallNotice, IsWrappedToTheWindow) {
   const Case cases[] = {
       {79,
        30,
-       {"velmar: make the window at least 80 columns by 24 rows (now 79x30), or press Q",
+       {"velmar: make the window at least 80 columns by 22 rows (now 79x30), or press Q",
         "to quit"}},
       {40,
-       23,
-       {"velmar: make the window at least 80", "columns by 24 rows (now 40x23), or press",
+       21,
+       {"velmar: make the window at least 80", "columns by 22 rows (now 40x21), or press",
         "Q to quit"}},
       {20,
        5,
-       {"velmar: make the", "window at least 80", "columns by 24 rows", "(now 20x5), or press",
+       {"velmar: make the", "window at least 80", "columns by 22 rows", "(now 20x5), or press",
         "Q to quit"}},
       {12, 3, {"velmar: make", "the window", "at least 80"}},
       {5, 2, {"velma", "make"}},
@@ -529,7 +590,7 @@ TEST(TooSmallNotice, IsWrappedToTheWindow) {
 
 TEST(TooSmallNotice, NamesTheSizeNeededAndTheSizeNow) {
   EXPECT_EQ(tooSmallNotice(79, 30),
-            "velmar: make the window at least 80 columns by 24 rows (now 79x30), or press Q to "
+            "velmar: make the window at least 80 columns by 22 rows (now 79x30), or press Q to "
             "quit");
 }
 
