@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,33 @@ int writeOut(const std::string& text) {
   return outputFailedStatus;
 }
 
+// What the program says when memory runs out, whatever it was doing: a constant, since nothing
+// can be made then.
+constexpr std::string_view outOfMemoryLine = "velmar: out of memory\n";
+constexpr int outOfMemoryStatus = 1;
+
+// A failure no handler took (an exception out of a destructor or a noexcept function): the
+// terminal is put back first, and running out of memory is said as everywhere else.
+[[noreturn]] void onTerminate() {
+  restoreTerminal();
+  if (const std::exception_ptr failure = std::current_exception()) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+      writeStandardError(outOfMemoryLine);
+      std::_Exit(outOfMemoryStatus);
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 int browse() {
   if (!startTerminal()) return 1;
   try {
     endProgram(runProgram());
+  } catch (const std::bad_alloc&) {
+    throw;  // said by main, the terminal put back first
   } catch (const std::exception& failure) {
     restoreTerminal();
     writeStandardError("velmar: " + std::string(failure.what()) + "\n");
@@ -105,16 +129,34 @@ int run(const std::vector<std::string>& arguments) {
   return browse();
 }
 
+// Runs the program on the arguments `makeArguments` gives, their making included, with running out
+// of memory said in one line.
+template <typename MakeArguments>
+int runProgramOn(MakeArguments makeArguments) {
+  std::set_terminate(onTerminate);
+  try {
+    return run(makeArguments());
+  } catch (const std::bad_alloc&) {
+    restoreTerminal();
+    writeStandardError(outOfMemoryLine);
+    return outOfMemoryStatus;
+  }
+}
+
 }  // namespace
 
 #ifdef _WIN32
 // Windows hands the command line over in UTF-16; the program takes every name in UTF-8.
 int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i)
-    arguments.push_back(utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
-  return run(arguments);
+  return runProgramOn([&] {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i)
+      arguments.push_back(utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+    return arguments;
+  });
 }
 #else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  return runProgramOn([&] { return std::vector<std::string>(argv + 1, argv + argc); });
+}
 #endif

@@ -32,11 +32,15 @@ inline constexpr const char* systemNoTerminalLine =
 // Whether the terminal answers questions on its input: the console's answers would come as typed
 // keys, so it is asked nothing.
 inline constexpr bool systemTerminalAnswers = false;
+// Whether pastes come marked (bracketed paste): the console's input comes as key records, which
+// carry no marks, so it is not asked to.
+inline constexpr bool systemMarksPastes = false;
 // Whether paths and devices are named as on Windows (drives, backslashes, LPT1, COM1).
 inline constexpr bool systemWindowsNames = true;
 #else
 inline constexpr const char* systemNoTerminalLine =
     "velmar: standard input and output must be a terminal\n";
 inline constexpr bool systemTerminalAnswers = true;
+inline constexpr bool systemMarksPastes = true;
 inline constexpr bool systemWindowsNames = false;
 #endif

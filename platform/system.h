@@ -68,20 +68,28 @@ bool terminalSize(int& width, int& height);
 // Keeps `bytes` (up to 128) as what puts the terminal back on every way out, a signal's included.
 void setRestoreSequence(std::string_view bytes);
 // Takes the terminal after openTerminal: raw input (every key its own bytes, Ctrl+C, Ctrl+Z and
-// the like included), a wait that a resize or a continue ends, and the program ended or stopped
-// from outside putting the terminal back first. terminalTaken() is true from then on.
-void takeTerminal(bool mouseReports);
+// the like included, a read that never waits), a wait that a resize or a continue ends, and the
+// program ended or stopped from outside putting the terminal back first. Returns 0, and
+// terminalTaken() is true from then on; or the errno of settings that did not take, the terminal
+// left as it was.
+int takeTerminal(bool mouseReports);
 bool terminalTaken();
-// Puts the terminal back, the restore sequence written by `deadline` (clockMilliseconds) at the
-// latest, if it is taken; terminalTaken() is false after it.
+// Puts the terminal back, if it is taken: the restore sequence written by `deadline`
+// (clockMilliseconds) at the latest, each of its parts (from one ESC to the next) tried however
+// another fared, after what of a frame cut off the terminal has not taken yet is dropped; the
+// settings put back, tried twice, and a line on standard error when they could not be.
+// terminalTaken() is false after it.
 void releaseTerminal(long long deadline);
 // True once after the program continued from a stop, with raw input set again; the screen's
 // modes and contents are the caller's to send.
 bool takeResume();
 // True once after the window's size changed.
 bool takeResize();
-// Writes all of `bytes` to the terminal; gives up when it is gone, since then nobody can see it.
-void writeTerminal(std::string_view bytes);
+// Writes `bytes` to the terminal, taking what went out off their front, until all went out or,
+// while the terminal takes nothing, input waits (or the terminal hung up): returns 0 then, with the
+// rest left in `bytes` for the caller to send once it has read the input. Returns the errno of a
+// write that failed, with what did not go out left in `bytes`.
+int writeTerminalWatchingInput(std::string_view& bytes);
 // Writes `bytes` to the terminal, or to standard error, by `deadline` at the latest, never
 // blocking on one that stopped reading. False when not all went out.
 bool writeTerminalBefore(std::string_view bytes, long long deadline);
@@ -89,8 +97,15 @@ bool writeErrorBefore(std::string_view bytes, long long deadline);
 // Waits up to `milliseconds` (with no limit when negative) for input: 1 when there is some, 0
 // when none came or a resize or continue ended the wait, -1 when the terminal is gone.
 int waitForTerminalInput(int milliseconds);
-// Appends what the terminal has sent to `input`. False when the terminal is gone.
-bool readTerminalInput(std::string& input);
+// What a read of the terminal's input came to.
+enum class TerminalRead : uint8_t {
+  bytes,    // some came, appended to the input
+  nothing,  // none had come after all: wait again
+  ended,    // the terminal's input has ended for good
+  failed,   // the read failed, its errno given
+};
+// Appends what the terminal has sent to `input`, without waiting.
+TerminalRead readTerminalInput(std::string& input, int& error);
 // Appends to `events` what came decoded already, where the system reports keys and the mouse as
 // events rather than bytes (a console's records), in the order they came; none elsewhere.
 void takeSystemEvents(std::vector<InputEvent>& events);

@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -36,16 +37,83 @@ int wakePipe[2] = {-1, -1};  // read end, write end; neither blocks
 struct termios originalModes;
 struct termios rawModes;
 
+// The terminal opened once more, for writing without waiting: an open file of the program's own,
+// so that its O_NONBLOCK touches neither the shell's nor standard output's. A frame's write can
+// then watch the input while the terminal takes nothing. -1 where it could not be opened; the
+// frames then go to standard output, waiting as long as it takes.
+int frameOutput = -1;
+
+// A write to the terminal stopped part-way, so what the terminal took may end inside a sequence.
+volatile sig_atomic_t outputCut = 0;
+
+// Whether the last wait saw the terminal hung up, and how many reads in a row found nothing after
+// a wait said input had come: a read that finds nothing is the end only of a hung-up terminal, or
+// after so many that no input can be coming.
+bool inputHungUp = false;
+int emptyReads = 0;
+constexpr int mostEmptyReads = 64;
+
 // Everything that puts the terminal back, built before any handler can need it.
 char restoreSequence[128];
 std::size_t restoreLength = 0;
 
-// Puts the terminal's modes back, waiting for it until `deadline` at the most. The tty's settings
-// change at once rather than once the output has drained, which could wait on a terminal that
-// reads nothing. Safe in a signal handler.
+constexpr std::string_view settingsNotBackLine =
+    "velmar: the terminal's settings could not be put back; stty sane restores them\n";
+
+// True when the terminal has hung up: its settings are nobody's any more. Safe in a signal
+// handler.
+bool terminalHungUp() {
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&input, 1, 0) > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// Puts the terminal back, waiting for it until `deadline` at the most. Each of the restore
+// sequence's parts (one a mode, each from an ESC to the next) is its own write, so one that fails
+// does not keep the others back; a frame cut off is first dropped with what else the terminal has
+// not taken (it cannot be read whole any more), and the sequence's first byte, CAN, ends whatever
+// sequence the terminal took part of. The tty's settings change at once rather than once the
+// output has drained, which could wait on a terminal that reads nothing; a failed change is tried
+// once more, then reported. Safe in a signal handler.
 void restoreModes(long long deadline) {
-  writeAll(STDOUT_FILENO, {restoreSequence, restoreLength}, deadline, true);
-  ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+  if (outputCut) ::tcflush(STDOUT_FILENO, TCOFLUSH);
+  const int output = frameOutput >= 0 ? frameOutput : STDOUT_FILENO;
+  for (std::size_t start = 0, end; start < restoreLength; start = end) {
+    end = start + 1;
+    while (end < restoreLength && restoreSequence[end] != '\x1b') ++end;
+    writeAll(output, {restoreSequence + start, end - start}, deadline, output == STDOUT_FILENO);
+  }
+  outputCut = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes) != 0 &&
+      ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes) != 0 && !terminalHungUp())
+    writeAll(STDERR_FILENO, settingsNotBackLine, deadline, true);
+}
+
+// Sets the raw modes and checks that they hold (tcsetattr succeeds when any part of the change
+// was made): 0, or the errno, with the settings put back as they were.
+int applyRawModes() {
+  struct termios now {};
+  int error = 0;
+  if (::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes) != 0 || ::tcgetattr(STDIN_FILENO, &now) != 0)
+    error = errno;
+  else if ((now.c_lflag & (ICANON | ECHO | ISIG)) != 0 || now.c_cc[VMIN] != 0 ||
+           now.c_cc[VTIME] != 0)
+    error = EINVAL;
+  if (error != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &originalModes);
+  return error;
+}
+
+// The terminal that is standard output, opened anew without waiting; -1 where that cannot be.
+int openFrameOutput() {
+  const char* name = ::ttyname(STDOUT_FILENO);
+  if (name == nullptr) return -1;
+  const int descriptor = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  struct stat opened {
+  }, terminal{};
+  if (descriptor >= 0 && ::fstat(descriptor, &opened) == 0 &&
+      ::fstat(STDOUT_FILENO, &terminal) == 0 && opened.st_rdev == terminal.st_rdev)
+    return descriptor;
+  if (descriptor >= 0) ::close(descriptor);
+  return -1;
 }
 
 void unblockSignal(int signalNumber) {
@@ -152,8 +220,11 @@ bool openTerminal() {
   rawModes.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   rawModes.c_cflag &= ~(CSIZE | PARENB);
   rawModes.c_cflag |= CS8;
-  rawModes.c_cc[VMIN] = 1;
+  // A read returns at once, with what has come or with nothing, so a wait that said input had
+  // come when none had (or another reader took it) never leaves the program stuck in the read.
+  rawModes.c_cc[VMIN] = 0;
   rawModes.c_cc[VTIME] = 0;
+  if (frameOutput < 0) frameOutput = openFrameOutput();
   return true;
 }
 
@@ -186,7 +257,7 @@ void setRestoreSequence(std::string_view bytes) {
 }
 
 // The mouse is asked for by the terminal's own sequences, which the portable half sends.
-void takeTerminal(bool /*mouseReports*/) {
+int takeTerminal(bool /*mouseReports*/) {
   makeWakePipe();
   for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT})
     installHandler(signalNumber, onEndingSignal);
@@ -201,8 +272,9 @@ void takeTerminal(bool /*mouseReports*/) {
   sigprocmask(SIG_BLOCK, &flagSignals, &waitingSignals);
   sigdelset(&waitingSignals, SIGWINCH);
   sigdelset(&waitingSignals, SIGCONT);
+  if (const int error = applyRawModes()) return error;
   active = 1;
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+  return 0;
 }
 
 bool terminalTaken() { return active != 0; }
@@ -220,7 +292,7 @@ bool takeResume() {
   // the terminal would be taken and redrawn twice.
   installHandler(SIGCONT, SIG_IGN);
   installHandler(SIGCONT, onContinue);
-  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &rawModes);
+  applyRawModes();
   return true;
 }
 
@@ -230,33 +302,71 @@ bool takeResize() {
   return true;
 }
 
-void writeTerminal(std::string_view bytes) { writeAll(STDOUT_FILENO, bytes, noDeadline, false); }
-
 bool writeTerminalBefore(std::string_view bytes, long long deadline) {
-  return writeAll(STDOUT_FILENO, bytes, deadline, true) == 0;
+  if (bytes.empty()) return true;
+  const int output = frameOutput >= 0 ? frameOutput : STDOUT_FILENO;
+  const bool whole = writeAll(output, bytes, deadline, output == STDOUT_FILENO) == 0;
+  outputCut = whole ? 0 : 1;
+  return whole;
 }
 
 bool writeErrorBefore(std::string_view bytes, long long deadline) {
   return writeAll(STDERR_FILENO, bytes, deadline, true) == 0;
 }
 
+int writeTerminalWatchingInput(std::string_view& bytes) {
+  if (bytes.empty()) return 0;
+  outputCut = 1;
+  if (frameOutput < 0) {
+    const int error = writeAll(STDOUT_FILENO, bytes, noDeadline, false);
+    if (error == 0) outputCut = 0, bytes = {};
+    return error;
+  }
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(frameOutput, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written == 0) return ENOSPC;  // took nothing, and said no reason
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return errno;
+    pollfd watched[2] = {{frameOutput, POLLOUT, 0}, {STDIN_FILENO, POLLIN, 0}};
+    if (::poll(watched, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (watched[1].revents != 0) return 0;  // input waits, or the terminal is gone
+    if ((watched[0].revents & POLLOUT) == 0) return EIO;
+  }
+  outputCut = 0;
+  return 0;
+}
+
 int waitForTerminalInput(int milliseconds) {
   pollfd input{STDIN_FILENO, POLLIN, 0};
   waitLettingSignalsIn(&input, milliseconds);
+  inputHungUp = (input.revents & POLLHUP) != 0;
   if (input.revents & POLLIN) return 1;
   if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return -1;
   return 0;
 }
 
-bool readTerminalInput(std::string& input) {
+TerminalRead readTerminalInput(std::string& input, int& error) {
   char buffer[4096];
   const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
   if (count > 0) {
     input.append(buffer, static_cast<std::size_t>(count));
-    return true;
+    emptyReads = 0;
+    return TerminalRead::bytes;
   }
-  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-  return false;  // end of file, or an error such as EIO after a hangup
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return TerminalRead::nothing;
+  if (count < 0) {
+    error = errno;  // such as EIO once the terminal is closed
+    return TerminalRead::failed;
+  }
+  if (inputHungUp || ++emptyReads >= mostEmptyReads) return TerminalRead::ended;
+  return TerminalRead::nothing;
 }
 
 bool pauseTerminal(int milliseconds) { return waitLettingSignalsIn(nullptr, milliseconds); }

@@ -232,7 +232,7 @@ void setRestoreSequence(std::string_view bytes) {
   std::memcpy(restoreSequence, bytes.data(), restoreLength);
 }
 
-void takeTerminal(bool mouseReports) {
+int takeTerminal(bool mouseReports) {
   reportMouse = mouseReports;
   ::SetConsoleCtrlHandler(onControl, TRUE);
   // Every key its own record, Ctrl+C included (no processed input), size changes reported; the
@@ -249,6 +249,7 @@ void takeTerminal(bool mouseReports) {
   ::SetConsoleMode(input, inputMode);
   noteWindowOrigin();
   active = true;
+  return 0;
 }
 
 bool terminalTaken() { return active; }
@@ -262,6 +263,13 @@ bool takeResume() { return false; }  // a console program is never stopped from 
 bool takeResize() { return resized.exchange(false); }
 
 void writeTerminal(std::string_view bytes) { writeAll(output, bytes.data(), bytes.size()); }
+
+// The console takes every write at once: nothing waits for it.
+int writeTerminalWatchingInput(std::string_view& bytes) {
+  writeTerminal(bytes);
+  bytes = {};
+  return 0;
+}
 
 // The console's writes do not wait on a reader; a pipe's may, and the system gives them no
 // deadline, so the deadline is kept only as far as no write begins after it.
@@ -281,7 +289,9 @@ int waitForTerminalInput(int milliseconds) {
   return gone ? -1 : 0;
 }
 
-bool readTerminalInput(std::string&) { return readRecords(); }
+TerminalRead readTerminalInput(std::string&, int&) {
+  return readRecords() ? TerminalRead::bytes : TerminalRead::ended;
+}
 
 void takeSystemEvents(std::vector<InputEvent>& events) {
   takeBreaks();

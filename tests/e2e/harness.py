@@ -431,17 +431,19 @@ class PtyRun:
     session or shell around it. The program's output is read by a thread of its own (kept in
     `shown`) until stop_reading(); keys are written as bytes."""
 
-    def __init__(self, test, program, catalog, first_image="IMAGE-001", preexec_fn=None):
+    def __init__(self, test, program, catalog, first_image="IMAGE-001", preexec_fn=None,
+                 environment=None, arguments=()):
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
         test.addCleanup(shutil.rmtree, self.directory, True)
         with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
             data.write(catalog)
         self.master, slave = pty.openpty()
         self.set_size(WIDTH, HEIGHT)
-        self.process = subprocess.Popen([os.path.abspath(program)], cwd=self.directory,
-                                        stdin=slave, stdout=slave, stderr=subprocess.PIPE,
-                                        start_new_session=True, preexec_fn=preexec_fn,
-                                        env=dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color"))
+        environment = dict(os.environ, LANG="C.UTF-8", TERM="xterm-256color") | (environment or {})
+        self.process = subprocess.Popen([os.path.abspath(program), *arguments],
+                                        cwd=self.directory, stdin=slave, stdout=slave,
+                                        stderr=subprocess.PIPE, start_new_session=True,
+                                        preexec_fn=preexec_fn, env=environment)
         test.addCleanup(self._close)
         self._slave = slave  # kept, to see how much typing the program has not read yet
         self.pid = self.process.pid

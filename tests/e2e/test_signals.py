@@ -177,7 +177,8 @@ class SignalTest(unittest.TestCase):
                           % (GRACE_SECONDS, spent or 0))
         _, errors = process.communicate(timeout=5)
         self.assertEqual(process.returncode, INPUT_CLOSED_STATUS)
-        self.assertEqual(errors, b"")
+        self.assertRegex(errors, rb"\Avelmar: (the terminal's input ended|cannot read the "
+                                 rb"terminal: Input/output error)\n\Z", "one line saying so")
 
     def test_an_input_that_is_not_a_terminal_is_refused_at_once(self):
         for stdin, stdout in ((subprocess.DEVNULL, subprocess.PIPE),

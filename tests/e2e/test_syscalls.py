@@ -1,7 +1,7 @@
 """What a whole session does to files, watched by strace: it browses with every arrow, searches
 with F and N, prints, shows About and quits, and in all that opens no file for writing but the
-printer, writes only to the terminal and the printer, and creates, renames, truncates or removes
-nothing. Printing through the spooler (a private cupsd, spooler.PrivateSpooler) opens no file for
+printer and the terminal itself (opened once more, to write the screen without waiting), writes
+only to the terminal and the printer, and creates, renames, truncates or removes nothing. Printing through the spooler (a private cupsd, spooler.PrivateSpooler) opens no file for
 writing at all and writes only to the terminal and the spooler's socket.
 
 The printer is a file of the test at /dev/lp0 in a private mount namespace
@@ -114,9 +114,11 @@ class SyscallTest(unittest.TestCase):
         session.send("Q")
         self.assertEqual(session.wait_exit(), 0)
 
+        terminal_path = session.pane("pane_tty")["pane_tty"]
         with open(log) as trace:
             made = calls(trace.read())
         printers = set()
+        terminals = {TERMINAL}
         wrote_to = set()
         pipes = pipe_ends(made)
         for name, arguments, result in made:
@@ -126,15 +128,15 @@ class SyscallTest(unittest.TestCase):
                 path = re.search(r'"((?:[^"\\]|\\.)*)"', arguments)
                 for_writing = name == "creat" or any(flag in arguments for flag in WRITE_FLAGS)
                 if for_writing:
-                    self.assertEqual(path and path.group(1), PRINTER,
-                                     "opened for writing: %s(%s)" % (name, arguments))
+                    self.assertIn(path and path.group(1), (PRINTER, terminal_path),
+                                  "opened for writing: %s(%s)" % (name, arguments))
                     if result is not None and result >= 0:
-                        printers.add(result)
+                        (printers if path.group(1) == PRINTER else terminals).add(result)
             elif name in WRITING:
                 descriptor = int(arguments.split(",", 1)[0])
                 if descriptor in pipes:
                     continue
-                self.assertIn(descriptor, printers | {TERMINAL},
+                self.assertIn(descriptor, printers | terminals,
                               "wrote to descriptor %d: %s(%s)" % (descriptor, name, arguments))
                 wrote_to.add("printer" if descriptor in printers else "terminal")
             else:
@@ -162,9 +164,11 @@ class SyscallTest(unittest.TestCase):
         session.send("Q")
         self.assertEqual(session.wait_exit(), 0)
 
+        terminal_path = session.pane("pane_tty")["pane_tty"]
         with open(log) as trace:
             made = calls(trace.read())
         to_spooler, to_name_service = set(), set()
+        terminals = {TERMINAL}
         pipes = pipe_ends(made)
         for name, arguments, result in made:
             descriptor = arguments.split(",", 1)[0]
@@ -178,10 +182,13 @@ class SyscallTest(unittest.TestCase):
                 self.assertIn('sun_path="%s"' % queue.socket, arguments)
                 to_spooler.add(int(descriptor))
             elif name in OPENING:
+                if '"%s"' % terminal_path in arguments:
+                    terminals.add(result)
+                    continue
                 self.assertFalse(name == "creat" or any(flag in arguments for flag in WRITE_FLAGS),
                                  "opened for writing: %s(%s)" % (name, arguments))
             elif name in WRITING + sending:
-                self.assertIn(int(descriptor), to_spooler | to_name_service | pipes | {TERMINAL},
+                self.assertIn(int(descriptor), to_spooler | to_name_service | pipes | terminals,
                               "wrote to descriptor %s: %s(%s)" % (descriptor, name, arguments))
             else:
                 self.fail("changed the file system: %s(%s)" % (name, arguments))
