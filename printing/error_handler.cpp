@@ -1,5 +1,6 @@
 #include "printing/error_handler.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,7 @@ constexpr std::string_view checkPrinterMessage =
     "Please check your printer.  Press any key to continue...";
 constexpr std::string_view dataFileLead = "Cannot read ";
 constexpr std::string_view messageTail = ".  Press any key to continue...";
+constexpr std::string_view noRecordsTail = " holds no records.  Press any key to continue...";
 constexpr std::string_view cutMark = "...";
 // The longest reason a printer message gives, so that its destination keeps ten columns.
 constexpr std::size_t reasonRoom = 33;
@@ -105,7 +107,7 @@ void writeStatusMessage(std::string_view message) {
     setColors(7, 1);
     clearScreen();
     playErrorTones();
-    writeStatusMessage(dataFileMessage(catalogPath, {}));
+    writeStatusMessage(dataFileMessage(catalogPath, openFailureReason()));
   }
   waitForKey();
   exitLine = "velmar: " + escapeName(catalogPath) + ": " + openFailureReason() + "\n";
@@ -116,10 +118,15 @@ void writeStatusMessage(std::string_view message) {
 
 std::string dataFileMessage(std::string_view name, std::string_view reason) {
   if (reason.empty()) return messageNaming(dataFileLead, name, messageTail);
-  // The reason keeps what room a name of ten columns leaves it.
-  const std::size_t room = messageRoom - dataFileLead.size() - messageTail.size() - 2 - 10;
+  // The reason keeps what room the name leaves it, the name ten columns at the least.
+  const std::size_t nameRoom = std::min<std::size_t>(utf8ToCp437(name).size(), 10);
+  const std::size_t room = messageRoom - dataFileLead.size() - messageTail.size() - 2 - nameRoom;
   const std::string shown = utf8ToCp437(reason).substr(0, room);
   return messageNaming(dataFileLead, name, ": " + shown + std::string(messageTail));
+}
+
+std::string emptyCatalogMessage(std::string_view name) {
+  return messageNaming({}, name, noRecordsTail);
 }
 
 std::string printerMessage(const PrinterFailure& failure) {
@@ -131,8 +138,11 @@ std::string printerMessage(const PrinterFailure& failure) {
 void onRunTimeError(const RunError& error) {
   const bool fromDataFile = error.source == ErrorSource::dataFile;
   if (fromDataFile && !openFailureReason().empty()) endAfterOpenFailure(error);
-  const std::string message = fromDataFile ? dataFileMessage(catalogPath, catalogFile.failure)
-                                           : printerMessage(printerFailure);
+  // Reading past the end is asked only of data that holds nothing.
+  const std::string message = !fromDataFile ? printerMessage(printerFailure)
+                              : error.errorCode == errors::readPastEnd
+                                  ? emptyCatalogMessage(catalogPath)
+                                  : dataFileMessage(catalogPath, catalogFile.failure);
   playErrorTones();
   clearStatusLine();
   writeStatusMessage(message);

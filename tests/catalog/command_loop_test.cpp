@@ -21,7 +21,7 @@
 namespace {
 
 constexpr int keysRanOut = 1;  // runProgram's status when the queued keys are used up
-const std::string dataFileMessage = "Cannot read VELMAR.DAT.  Press any key to continue...";
+const std::string emptyCatalog = "VELMAR.DAT holds no records.  Press any key to continue...";
 const std::vector<Sound> errorTones = {{1000, 3.0}, {500, 3.0}};
 
 class ProgramTest : public DataFileTest {
@@ -281,7 +281,7 @@ TEST_F(ProgramTest, AMissingDataFileShowsTheFramedMessageAndEndsWithStatusOne) {
 
 TEST_F(ProgramTest, AnEmptyDataFileIsReportedAndTheLoopCarriesOn) {
   EXPECT_EQ(run("", {}), keysRanOut);  // the message waits for a key
-  EXPECT_EQ(rowText(25).substr(4, dataFileMessage.size()), dataFileMessage);
+  EXPECT_EQ(rowText(25).substr(4, emptyCatalog.size()), emptyCatalog);
   EXPECT_EQ(cellAt(25, 5).foreground, 15);
   EXPECT_EQ(console.sounds, errorTones);
   EXPECT_EQ(rowText(3).substr(8, 14), "VELMAR CATALOG") << "the form was drawn before the read";
@@ -333,8 +333,10 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
     EXPECT_EQ(runProgram(), 1);
     EXPECT_EQ(console.keys.size(), 1u) << "one key ends the message; no loop runs";
     for (int row = 1; row <= 24; ++row) EXPECT_EQ(rowText(row), std::string(80, ' ')) << row;
-    const std::string message = "Cannot read " + catalogPath + ".  Press any key to continue...";
+    // The reason too, as far as the name leaves it room.
+    const std::string message = dataFileMessage(catalogPath, c.reason);
     EXPECT_EQ(rowText(25).substr(4, message.size()), message);
+    EXPECT_NE(message.find(": " + c.reason.substr(0, 15)), std::string::npos);
     EXPECT_EQ(cellAt(25, 5).foreground, 15);
     EXPECT_EQ(cellAt(1, 1).background, 1);
     EXPECT_EQ(console.sounds, errorTones);

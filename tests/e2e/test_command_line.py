@@ -145,8 +145,12 @@ class CatalogTest(unittest.TestCase):
         for arguments, entries, shown, line in cases:
             with self.subTest(arguments=arguments):
                 session = self.session(arguments, entries)
-                message = "Cannot read %s.  Press any key to continue..." % shown
-                session.wait_for_text(25, 5, message)
+                # The reason after the name, the name cut at its front where the row needs it.
+                reason = line.decode().split(": ", 1)[1]
+                session.wait_for(lambda: (shown[-7:] + ": " + reason[:15]) in session.row(25),
+                                 what="the name and the reason")
+                self.assertTrue(session.row(25)[4:].startswith("Cannot read "))
+                self.assertTrue(session.row(25).rstrip().endswith(".  Press any key to continue..."))
                 self.assertNotIn("Velmar found no catalog", "".join(session.screen()))
                 session.send("x")
                 self.assertEqual(session.wait_exit(), 1)

@@ -20,7 +20,8 @@ BLUE, LIGHT_GREY, BRIGHT_WHITE = 1, 7, 15
 # Exit status after a data file that could not be opened.
 OPEN_FAILURE_STATUS = 1
 
-DATA_FILE_MESSAGE = "Cannot read VELMAR.DAT.  Press any key to continue..."
+OPEN_FAILURE = "Cannot read VELMAR.DAT: %s.  Press any key to continue..."
+EMPTY_CATALOG = "VELMAR.DAT holds no records.  Press any key to continue..."
 
 
 THREE_RECORDS = harness.catalog(
@@ -114,7 +115,7 @@ class SpineTest(unittest.TestCase):
                 self.addCleanup(session.close)
                 make(os.path.join(session.directory, "VELMAR.DAT"))
                 session.start()
-                session.wait_for_text(25, 5, DATA_FILE_MESSAGE)
+                session.wait_for_text(25, 5, OPEN_FAILURE % reason)
                 self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
                 self.assertEqual("".join(session.screen()[:24]).strip(), "")
                 session.send("x")
@@ -122,7 +123,7 @@ class SpineTest(unittest.TestCase):
 
     def test_empty_data_file_reports_and_then_runs_the_loop(self):
         session = self.session(b"")
-        session.wait_for_text(25, 5, DATA_FILE_MESSAGE)
+        session.wait_for_text(25, 5, EMPTY_CATALOG)
         self.assertEqual(session.text_at(3, 9, 14), "VELMAR CATALOG")
         self.assertEqual(session.cell(25, 5).foreground, BRIGHT_WHITE)
         session.send("x")

@@ -40,13 +40,27 @@ TEST(DataFileMessageTest, NamesTheCatalogInCodePage437WithinRow25) {
   }
 }
 
-// A read that failed says why after the name, the name keeping ten columns at least.
+// A read that failed, or an opening, says why after the name, the name keeping ten columns at
+// least and a shorter name leaving the reason what it does not need.
 TEST(DataFileMessageTest, SaysWhyAReadFailed) {
   EXPECT_EQ(dataFileMessage("VELMAR.DAT", "Input/output error"),
             "Cannot read VELMAR.DAT: Input/output error" + tail);
   const std::string message =
       dataFileMessage(std::string(60, 'n') + ".DAT", "read came back empty");
   EXPECT_EQ(message, "Cannot read ..." + std::string(4, 'n') + ".DAT: read came back empty" + tail);
+  EXPECT_EQ(dataFileMessage("VELMAR.DAT", "Too many open files"),
+            "Cannot read VELMAR.DAT: Too many open files" + tail);
+  EXPECT_EQ(dataFileMessage("a.dat", "No such file or directory"),
+            "Cannot read a.dat: No such file or directory" + tail);
+  EXPECT_EQ(dataFileMessage("VELMAR.DAT", "No such file or directory"),
+            "Cannot read VELMAR.DAT: No such file or direc" + tail);
+}
+
+TEST(DataFileMessageTest, AnEmptyCatalogSaysItHoldsNoRecords) {
+  const std::string noRecords = " holds no records.  Press any key to continue...";
+  EXPECT_EQ(emptyCatalogMessage("VELMAR.DAT"), "VELMAR.DAT" + noRecords);
+  EXPECT_EQ(emptyCatalogMessage(std::string(40, 'n') + ".DAT"),
+            "..." + std::string(21, 'n') + ".DAT" + noRecords);
 }
 
 TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
@@ -103,7 +117,8 @@ TEST_F(ErrorHandlerTest, AReadFailureOfANamedCatalogNamesItAndLeavesNoTraceAfter
   catalogNamed = true;
   directory.write(catalogPath, "");
   EXPECT_EQ(runProgram(), 1);  // the message waits for a key
-  const std::string message = "Cannot read ..." + std::string(26, 'p') + ".DAT" + tail;
+  const std::string message =
+      "..." + std::string(14, 'p') + ".DAT holds no records.  Press any key to continue...";
   EXPECT_EQ(rowText(25).substr(4), message);
   EXPECT_EQ(cellAt(25, 80).foreground, 15);
   EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}}));
