@@ -118,7 +118,7 @@ TEST_F(ErrorHandlerTest, AReadFailureOfANamedCatalogNamesItAndLeavesNoTraceAfter
   directory.write(catalogPath, "");
   EXPECT_EQ(runProgram(), 1);  // the message waits for a key
   const std::string message =
-      "..." + std::string(14, 'p') + ".DAT holds no records.  Press any key to continue...";
+      "..." + std::string(21, 'p') + ".DAT holds no records.  Press any key to continue...";
   EXPECT_EQ(rowText(25).substr(4), message);
   EXPECT_EQ(cellAt(25, 80).foreground, 15);
   EXPECT_EQ(console.sounds, (std::vector<Sound>{{1000, 3.0}, {500, 3.0}}));
