@@ -1,6 +1,7 @@
 """Ending from outside end to end: signals sent to the program, the terminal closed under it and
-an input that is not a terminal. Every way ends the program at once, and where the terminal is
-still there it is left as it was found.
+an input that is not a terminal; and Q and Ctrl+C on a terminal that reads nothing or reads
+slowly. Every way ends the program at once, and where the terminal is still there it is left as
+it was found, once it reads again.
 
 Run as: python3 test_signals.py /path/to/velmar
 """
@@ -8,6 +9,8 @@ Run as: python3 test_signals.py /path/to/velmar
 import os
 import pty
 import resource
+import termios
+import threading
 import shutil
 import signal
 import subprocess
@@ -126,6 +129,76 @@ class SignalTest(unittest.TestCase):
                 run.process.send_signal(signal_number)
                 self.assertEqual(run.wait(timeout=2.0), -signal_number,
                                  "still running 2 s after the signal")
+
+    def read_rest(self, run, until, timeout=5.0):
+        """What the terminal has yet to read, up to and with `until` (bytes)."""
+        os.set_blocking(run.master, False)
+        rest, deadline = b"", time.monotonic() + timeout
+        while until not in rest and time.monotonic() < deadline:
+            try:
+                rest += os.read(run.master, 65536)
+            except BlockingIOError:
+                time.sleep(0.01)
+        return rest
+
+    def assert_settings_put_back(self, run):
+        flags = termios.tcgetattr(run._slave)[3]
+        self.assertEqual(flags & (termios.ICANON | termios.ECHO), termios.ICANON | termios.ECHO)
+
+    def test_q_and_ctrl_c_end_the_program_while_the_terminal_reads_nothing(self):
+        # A frame waits to be written; the keys typed meanwhile are read all the same, and Q or
+        # Ctrl+C ends the program, the frame given up. What the terminal had not taken yet is
+        # dropped, so the restore stands in its place once the terminal reads again.
+        for key, status in ((b"q", 0), (b"\x03", 130)):
+            with self.subTest(key=key):
+                run = harness.PtyRun(self, PROGRAM, THREE_RECORDS)
+                run.stop_reading()
+                self.fill_terminal(run)
+                typed = time.monotonic()
+                os.set_blocking(run.master, True)
+                run.write(key)
+                self.assertEqual(run.wait(timeout=2.0), status, "still running 2 s after it")
+                self.assertLess(time.monotonic() - typed, 2.0)
+                rest = self.read_rest(run, b"\x1b[?1049l")
+                self.assertTrue(rest.endswith(b"\x1b[?1049l"), "the restore comes last, whole")
+                self.assertIn(b"\x18\x1b[0m\x1b[?25h", rest)
+                self.assert_settings_put_back(run)
+
+    def test_q_ends_the_program_within_the_exit_wait_on_a_terminal_that_reads_slowly(self):
+        # The terminal takes 512 bytes every 50 ms, far behind the screens the keys ask for: Q
+        # typed after them ends the program within the exit's wait, the last frame given its half
+        # and the restore the rest.
+        for backlog in (True, False):
+            with self.subTest(frames_pending=backlog):
+                run = harness.PtyRun(self, PROGRAM, THREE_RECORDS)
+                run.stop_reading()
+                taken, reading = bytearray(), [True]
+
+                def read_slowly():
+                    while reading[0]:
+                        try:
+                            taken.extend(os.read(run.master, 512))
+                        except OSError:
+                            return
+                        time.sleep(0.05)
+
+                reader = threading.Thread(target=read_slowly, daemon=True)
+                reader.start()
+                self.addCleanup(reader.join, 5)
+                self.addCleanup(lambda: reading.__setitem__(0, False))
+                if backlog:
+                    run.write(b"ax" * 10)  # About and the form, ten times over, 15 KiB a round
+                else:
+                    time.sleep(0.3)
+                typed = time.monotonic()
+                run.write(b"q")
+                self.assertEqual(run.wait(timeout=3.0), 0)
+                self.assertLess(time.monotonic() - typed, 1.6, "within the exit's wait")
+                reading[0] = False
+                reader.join(5)
+                rest = bytes(taken) + self.read_rest(run, b"\x1b[?1049l")
+                self.assertTrue(rest.endswith(b"\x1b[?1049l"), "the restore comes whole")
+                self.assert_settings_put_back(run)
 
     def test_closing_the_terminal_ends_the_program(self):
         # kill-pane closes the terminal: the program is hung up. SIGHUP to the pane's shell
