@@ -10,6 +10,7 @@ Run as: python3 test_short_window.py /path/to/velmar
 
 import os
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -180,6 +181,35 @@ class ShortWindowTest(unittest.TestCase):
         self.assertFalse(session.ended())
         session.send("Escape")
         session.wait_for(lambda: session.row(24).rstrip().endswith("Quit"), what="the menu")
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_escape_at_the_notice_does_not_stop_a_running_search(self):
+        # A search through a sparse run of NULs takes about two seconds; an Escape typed while
+        # the notice hides it waits, the search ends unseen, and the Escape then takes the
+        # "Not Found." message away: nothing was stopped.
+        session = harness.Session(PROGRAM, None)
+        self.addCleanup(session.close)
+        path = os.path.join(session.directory, "VELMAR.DAT")
+        with open(path, "wb") as data:
+            data.write(harness.catalog(["IMAGE-001"]) + b"IMAGE-002\r\nx")
+            data.seek(1 << 30, os.SEEK_CUR)
+            data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-003"]))
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the file system here makes no sparse files")
+        session.start()
+        session.wait_for_text(6, 18, "IMAGE-001")
+        session.send("f")
+        session.send_text("nowhere")
+        session.send("Enter")
+        session.wait_for_text(25, 5, "Searching...")
+        session.resize(60, 20)
+        session.wait_for(lambda: session.row(1).startswith(NOTICE_START), what="the notice")
+        session.send("Escape")
+        time.sleep(4.0)  # the search is over by now, unseen
+        session.resize(80, 25)
+        session.wait_for_menu()
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-001")
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
