@@ -59,25 +59,30 @@ class XtermTest(unittest.TestCase):
                             if not key.startswith("TMUX")}
         self.environment.update(DISPLAY=":" + number, LC_ALL="C.UTF-8")
 
-    def start_xterm(self, script=None, columns=COLUMNS, rows=ROWS):
-        """xterm with its default resources, running `script` in the catalog's directory (by
-        default the program, its status noted), found and focused. One started before ends."""
+    def start_xterm(self, script=None, columns=COLUMNS, rows=ROWS, terminal="xterm"):
+        """xterm (or urxvt) with its default resources, running `script` in the catalog's
+        directory (by default the program, its status noted), found and focused. One started
+        before ends."""
         if getattr(self, "terminal", None) is not None:
             self.stop(self.terminal)
         if script is None:
             script = "%s; echo $? > %s" % (shlex.quote(PROGRAM), shlex.quote(self.status))
         script = "cd %s && %s" % (shlex.quote(self.directory), script)
-        self.terminal = subprocess.Popen(
-            ["xterm", "-u8", "-b", "0", "+sb", "-geometry", "%dx%d" % (columns, rows),
-             "-xrm", "XTerm*printerCommand: cat >> " + shlex.quote(self.printed),
-             "-xrm", "XTerm*printAttributes: 0", "-xrm", "XTerm*printerFormFeed: true",
-             "-xrm", "XTerm*VT100.translations: #override <Key>F12: print()",
-             "-e", "sh", "-c", script],
-            env=self.environment, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if terminal == "urxvt":
+            command = ["urxvt", "-b", "0", "+sb", "-geometry", "%dx%d" % (columns, rows),
+                       "-e", "sh", "-c", script]
+        else:
+            command = ["xterm", "-u8", "-b", "0", "+sb", "-geometry", "%dx%d" % (columns, rows),
+                       "-xrm", "XTerm*printerCommand: cat >> " + shlex.quote(self.printed),
+                       "-xrm", "XTerm*printAttributes: 0", "-xrm", "XTerm*printerFormFeed: true",
+                       "-xrm", "XTerm*VT100.translations: #override <Key>F12: print()",
+                       "-e", "sh", "-c", script]
+        self.terminal = subprocess.Popen(command, env=self.environment,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(self.stop, self.terminal)
         # Only once the window is mapped can it take the focus; found earlier, windowfocus fails.
         self.window = self.xdotool("search", "--sync", "--onlyvisible", "--class",
-                                   "xterm").split()[0]
+                                   "URxvt" if terminal == "urxvt" else "xterm").split()[0]
         self.xdotool("windowfocus", "--sync", self.window)
         geometry = self.xdotool("getwindowgeometry", "--shell", self.window)
         size = dict(line.split("=") for line in geometry.split())
@@ -181,52 +186,102 @@ class XtermTest(unittest.TestCase):
                                      % (text, row, "\n".join(screen)))
             time.sleep(0.1)
 
+    def wait_for_blue(self, row, column, timeout=5.0):
+        """Waits until the cell at (row, column) of the terminal is the form's blue: the screen is
+        drawn. For urxvt, whose text cannot be printed."""
+        deadline = time.monotonic() + timeout
+        while True:
+            pixels = [pixel for line in self.cell_frames(row, column, frames=1)[0]
+                      for pixel in line]
+            if all(r < 60 and g < 60 and b > 120 for r, g, b in pixels):
+                return
+            if time.monotonic() > deadline:
+                raise AssertionError("the screen was never drawn")
+            time.sleep(0.1)
+
     def test_the_cursor_is_as_it_was_after_quitting_and_shows_in_the_find_field(self):
+        # The cursor at the shell's prompt before and after a run that opened the Find field, by
+        # screenshots: the same pixels, in the terminal's default colour and in one set by the
+        # user beforehand (OSC 12), in xterm (which tells its cursor), in xterm through tmux
+        # and in urxvt (which tell it nothing).
         harness.require_tools("import")
         go = os.path.join(self.directory, "go")
+        red = "printf '\\033]12;#ff0000\\007'; "
         # A shell's prompt and cursor, the program once told to start, then the prompt again.
-        run = ("printf 'before> '; while [ ! -e %s ]; do sleep 0.05; done; %%s; "
-               "printf 'after> '; sleep 1000" % shlex.quote(go))
+        run = ("%sprintf 'before> '; while [ ! -e %s ]; do sleep 0.05; done; %%s; "
+               "printf 'after> '; sleep 1000")
         program = "%s; echo $? > %s" % (shlex.quote(PROGRAM), shlex.quote(self.status))
-        tmux = "tmux -L %s -f /dev/null new-session %s \\; set status off \\; set escape-time 0" % (
-            "velmar-xterm-%d" % os.getpid(), shlex.quote("sh -c " + shlex.quote(run % program)))
-        ways = {"directly": run % program, "in tmux": tmux}
-        for way, script in ways.items():
-            with self.subTest(way=way):
-                if way == "in tmux" and not harness.find_tool("tmux"):
+
+        def in_tmux(script):
+            return "tmux -L %s -f /dev/null new-session %s \\; set status off \\; " \
+                   "set escape-time 0" % ("velmar-xterm-%d" % os.getpid(),
+                                          shlex.quote("sh -c " + shlex.quote(script)))
+
+        cases = [
+            ("xterm", "", False), ("xterm", red, False), ("xterm", "", True),
+            ("urxvt", "", False), ("urxvt", red, False),
+        ]
+        for terminal, colour, tmux in cases:
+            with self.subTest(terminal=terminal, colour="red" if colour else "default",
+                              tmux=tmux):
+                if tmux and not harness.find_tool("tmux"):
                     self.skipTest("needs tmux (not installed)")
+                if terminal == "urxvt" and not harness.find_tool("urxvt"):
+                    self.skipTest("needs urxvt (not installed)")
                 for name in (go, self.status):
                     if os.path.exists(name):
                         os.unlink(name)
-                self.start_xterm(script, columns=80, rows=25)
-                if way == "in tmux":
+                script = (run % (colour, shlex.quote(go))) % program
+                self.start_xterm(in_tmux(script) if tmux else script, columns=80, rows=25,
+                                 terminal=terminal)
+                if tmux:
                     self.addCleanup(subprocess.run, ["tmux", "-L", "velmar-xterm-%d" % os.getpid(),
                                                      "kill-server"], env=self.environment,
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                column = self.wait_for_row_text(1, "before> ") + len("before> ")
+                texts = terminal == "xterm"  # urxvt's text is known by where it stands
+                if texts:
+                    column = self.wait_for_row_text(1, "before> ") + len("before> ")
+                else:
+                    column = len("before> ") + 1
+                    time.sleep(1.0)
                 before = self.cell_frames(1, column)
+                background = self.cell_frames(1, column + 3, frames=1)[0]
                 self.assertTrue(all(frame == before[0] for frame in before), "steady before")
-                self.assertTrue(any(max(pixel) < 100 for line in before[0] for pixel in line),
-                                "a dark cursor on the white before")
+                self.assertNotEqual(before[0], background, "a cursor before")
 
                 open(go, "w").close()
-                self.wait_for_text(6, 18, "IMAGE-001")
+                if texts:
+                    self.wait_for_text(6, 18, "IMAGE-001")
+                else:
+                    self.wait_for_blue(2, 2)
                 self.xdotool("key", "f")
                 self.xdotool("type", "abc")
-                typed = self.wait_for_row_text(25, "abc") + len("abc")
+                if texts:
+                    typed = self.wait_for_row_text(25, "abc") + len("abc")
+                else:
+                    typed = len("    Find \u25ba abc") + 1
+                    time.sleep(0.5)
                 # The cursor in the field stands out from the blue: at least one of its frames
-                # holds bright pixels (the blue is (0, 0, 205) or so, the text light grey).
+                # holds pixels of another colour (the blue is (0, 0, 205) or so).
                 field = self.cell_frames(25, typed)
-                self.assertTrue(any(min(pixel) > 200 for frame in field for line in frame
-                                    for pixel in line), "the cursor shows on the blue")
+                self.assertTrue(any(not (r < 60 and g < 60 and b > 120) for frame in field
+                                    for line in frame for r, g, b in line),
+                                "the cursor shows on the blue")
 
                 self.xdotool("key", "Escape")
                 time.sleep(0.1)  # past the escape delay, so Escape is not taken with Return
                 self.xdotool("key", "Return")
-                self.wait_for_text(25, 5, "  Find")
+                if texts:
+                    self.wait_for_text(25, 5, "  Find")
+                else:
+                    time.sleep(0.3)
                 self.xdotool("key", "q")
                 self.assertEqual(self.exit_status(), "0")
-                column = self.wait_for_row_text(1, "after> ") + len("after> ")
+                if texts:
+                    column = self.wait_for_row_text(1, "after> ") + len("after> ")
+                else:
+                    column = len("before> after> ") + 1
+                    time.sleep(0.5)
                 after = self.cell_frames(1, column)
                 self.assertEqual(after, [before[0]] * len(after),
                                  "the same steady cursor, in the same colours, as before")
