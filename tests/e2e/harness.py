@@ -190,11 +190,19 @@ class Session:
     """One run of the program in its own tmux server. Use it as a context manager."""
 
     def __init__(self, program, catalog=None, width=WIDTH, height=HEIGHT,
-                 terminal="tmux-256color", arguments=()):
-        """`catalog` is the VELMAR.DAT bytes, or None for a directory without one."""
+                 terminal="tmux-256color", arguments=(), status_line=False):
+        """`catalog` is the VELMAR.DAT bytes, or None for a directory without one. With
+        `status_line`, a client of tmux is attached on a terminal of the window's size, and
+        tmux's own status line takes its last row, as it does by default: the program's pane is
+        one row shorter than the window."""
         self.program = os.path.abspath(program)
         self.arguments = list(arguments)
         self.width, self.height = width, height
+        self.window_height = height
+        self.status_line = status_line
+        self._client = None
+        if status_line:
+            self.height = height - 1  # what the pane, and so the program, has
         self.name = "velmar-e2e-%d-%d" % (os.getpid(), next(_names))
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
         self.control = tempfile.mkdtemp(prefix="velmar-e2e-control-")
@@ -245,19 +253,51 @@ class Session:
         self.tmux("set", "-g", "default-terminal", self.terminal, ";",
                   "set", "-g", "escape-time", "0", ";",
                   "set", "-g", "remain-on-exit", "on", ";",
-                  "set", "-g", "status", "off", ";",
+                  "set", "-g", "status", "on" if self.status_line else "off", ";",
                   "new-session", "-d", "-s", "velmar", "-x", str(self.width),
-                  "-y", str(self.height), "-c", self.directory, "sh -c " + shlex.quote(script))
+                  "-y", str(self.window_height), "-c", self.directory,
+                  "sh -c " + shlex.quote(script))
         self._started = True
         self._socket = self.tmux("display", "-p", "#{socket_path}").strip()
         self.tmux("pipe-pane", "-t", "velmar", "-O", "cat >> " + files["output"])
+        if self.status_line:
+            self._attach_client()
         open(self._files["go"], "w").close()
+
+    def _attach_client(self):
+        """A client of the session on a terminal of the window's size, whose output is read and
+        dropped; the pane takes the size the client leaves it."""
+        master, slave = pty.openpty()
+        fcntl.ioctl(master, termios.TIOCSWINSZ,
+                    struct.pack("HHHH", self.window_height, self.width, 0, 0))
+        self._client = subprocess.Popen(
+            ["tmux", "-u", "-L", self.name, "attach", "-t", "velmar"], stdin=slave, stdout=slave,
+            stderr=slave, env=dict(self.environment, TERM="xterm-256color"),
+            start_new_session=True)
+        os.close(slave)
+
+        def drain():
+            try:
+                while os.read(master, 65536):
+                    pass
+            except OSError:
+                pass
+            os.close(master)
+
+        self._client_reader = threading.Thread(target=drain, daemon=True)
+        self._client_reader.start()
+        self.wait_for(lambda: self.pane("pane_height")["pane_height"] == str(self.height),
+                      what="the pane left by the client")
 
     def close(self):
         if self._started:
             subprocess.run(["tmux", "-L", self.name, "kill-server"], env=self.environment,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self._started = False
+            if self._client is not None:
+                self._client.wait(timeout=5)
+                self._client_reader.join(5)
+                self._client = None
             if self._socket:  # a killed server leaves its socket behind
                 try:
                     os.unlink(self._socket)

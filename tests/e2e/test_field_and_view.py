@@ -1,6 +1,7 @@
 """The Find field and the view of the whole record end to end, on the sample catalog: a comma in
 the text, a text longer than the field, the status line after a long search, the sample's long
-record on the form and in the view, and the ways back from the view.
+record on the form and in the view, and the ways back from the view; and pastes in tmux (its
+bracketed paste): into the field as text, on the form dropped with one beep.
 
 Run as: python3 test_field_and_view.py /path/to/velmar
 """
@@ -155,6 +156,56 @@ class FieldAndViewTest(unittest.TestCase):
         session.send("Escape")  # waits until the window is large enough again
         session.resize(80, 25)
         session.wait_for(lambda: session.cells() == form, what="the form as it was")
+
+
+PASTE_RECORDS = harness.catalog(["IMAGE-001", "First library"],
+                                ["IMAGE-002", "Second library", "Zebrafinch quay mist"],
+                                ["IMAGE-003", "Third library", "Café terrace"])
+
+
+class PasteTest(unittest.TestCase):
+    def paste(self, session, text):
+        """Pastes `text` as tmux does for a program that asked for bracketed paste (its line ends
+        sent as CR)."""
+        session.tmux("set-buffer", "-b", "pasted", text)
+        session.tmux("paste-buffer", "-p", "-d", "-b", "pasted", "-t", "velmar")
+
+    def test_a_paste_into_the_find_field_is_text_and_nothing_of_it_a_key(self):
+        session = harness.started(self, PROGRAM, PASTE_RECORDS, "IMAGE-001")
+        session.send("f")
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        self.paste(session, "zebrafinch\nquay mist")
+        session.wait_for_text(25, 12, "zebrafinch quay mist")
+        session.settled_output()
+        self.assertFalse(session.ended(), "its q quit nothing")
+        self.assertEqual(session.text_at(6, 18, 9), "IMAGE-001", "its line end searched nothing")
+        session.send("Enter")
+        session.wait_for_text(6, 18, "IMAGE-002")
+        # A decomposed letter is the letter; a character the code page lacks is a square, and
+        # the text holding it is found nowhere.
+        session.send("f")
+        session.wait_for_text(25, 5, FIND_PROMPT)
+        self.paste(session, "Cafe\u0301 \u20ac")
+        session.wait_for_text(25, 12, "Café ■")
+        self.assertEqual(session.bells(), 0, "the pastes fitted: no beep")
+        session.send("Enter")
+        session.wait_for_text(25, 5, NOT_FOUND)
+        session.send("x")
+        session.wait_for_menu()
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_paste_on_the_form_is_dropped_with_one_beep(self):
+        session = harness.started(self, PROGRAM, PASTE_RECORDS, "IMAGE-001")
+        session.wait_for_menu()
+        screen = session.screen()
+        self.paste(session, "qfpav \nx")
+        session.settled_output()
+        self.assertEqual(session.bells(), 1)
+        self.assertEqual(session.screen(), screen, "nothing of it acted")
+        self.assertFalse(session.ended())
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
 
 
 if __name__ == "__main__":

@@ -50,8 +50,9 @@ def shown_rows(screen, height):
 
 
 class ShortWindowTest(unittest.TestCase):
-    def started(self, width, height, data=RECORDS):
-        session = harness.started(self, PROGRAM, data, width=width, height=height)
+    def started(self, width, height, data=RECORDS, status_line=False):
+        session = harness.started(self, PROGRAM, data, width=width, height=height,
+                                  status_line=status_line)
         session.wait_for(lambda: "IMAGE-001" in "".join(session.screen()), what="the first record")
         return session
 
@@ -77,9 +78,14 @@ class ShortWindowTest(unittest.TestCase):
                          session.dump())
 
     def test_windows_of_24_23_and_22_rows_from_start_to_quit(self):
-        for width, height in ((80, 24), (100, 24), (80, 23), (80, 22)):
-            with self.subTest(size="%dx%d" % (width, height)):
-                session = self.started(width, height)
+        # The last: tmux with its status line on in a window of 80x24, as a new user has it.
+        for width, window, status_line in ((80, 24, False), (100, 24, False), (80, 23, False),
+                                           (80, 22, False), (80, 24, True)):
+            with self.subTest(size="%dx%d" % (width, window), status_line=status_line):
+                session = self.started(width, window, status_line=status_line)
+                height = session.height
+                if status_line:
+                    self.assertEqual(session.pane("pane_height")["pane_height"], "23")
                 reference = self.started(width, 25)
                 self.assertEqual(session.row(height).rstrip()[-4:], "Quit",
                                  "the menu line is last")
