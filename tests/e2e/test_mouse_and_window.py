@@ -5,6 +5,7 @@ Run as: python3 test_mouse_and_window.py /path/to/velmar
 """
 
 import os
+import re
 import shutil
 import signal
 import sys
@@ -262,6 +263,22 @@ class MouseAndWindowTest(unittest.TestCase):
         session.send_bytes(harness.click(32, 90))  # Quit where it stands now
         self.assertEqual(session.wait_exit(), 0)
         self.assertEqual(session.modes_after_exit, harness.MODES_AT_REST)
+
+    def test_a_window_reported_absurdly_large_is_taken_as_the_largest_the_screen_is_drawn_in(self):
+        # 65535x65535: taken as 1000x1000, the screen drawn in its middle, the mouse placed so.
+        run = harness.PtyRun(self, PROGRAM, SIX_RECORDS)
+        mark = len(run.shown())
+        run.resize(65535, 65535)
+        run.wait_for_output(b"IMAGE-001", after=mark)
+        frame = run.settled(quiet=0.2)[mark:]
+        places = [(int(row), int(column or 1))
+                  for row, column in re.findall(rb"\x1b\[(\d+)(?:;(\d+))?H", frame)]
+        self.assertLessEqual(max(row for row, _ in places), 1000)
+        self.assertLessEqual(max(column for _, column in places), 1000)
+        top, left = (1000 - 25) // 2, (1000 - 80) // 2
+        self.assertIn((top + 6, left + 1), places, "row 6 from the screen's first column")
+        run.write(harness.click(top + 25, left + 71))  # Quit
+        self.assertEqual(run.wait(timeout=5), 0)
 
     def test_keys_and_reports_wait_while_the_window_is_too_small(self):
         session = self.started()
