@@ -138,11 +138,12 @@ std::string printerMessage(const PrinterFailure& failure) {
 void onRunTimeError(const RunError& error) {
   const bool fromDataFile = error.source == ErrorSource::dataFile;
   if (fromDataFile && !openFailureReason().empty()) endAfterOpenFailure(error);
-  // Reading past the end is asked only of data that holds nothing.
+  // Reading past the end is asked only of data that holds nothing: an empty catalog, unless it
+  // became empty while the program ran.
+  const bool empty = error.errorCode == errors::readPastEnd && catalogFile.shrunkFrom == 0;
   const std::string message = !fromDataFile ? printerMessage(printerFailure)
-                              : error.errorCode == errors::readPastEnd
-                                  ? emptyCatalogMessage(catalogPath)
-                                  : dataFileMessage(catalogPath, catalogFile.failure);
+                              : empty       ? emptyCatalogMessage(catalogPath)
+                                            : dataFileMessage(catalogPath, catalogFile.failure);
   playErrorTones();
   clearStatusLine();
   writeStatusMessage(message);
