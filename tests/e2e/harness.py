@@ -469,10 +469,12 @@ class Session:
 class PtyRun:
     """One run of the program on a pseudo-terminal the test holds the other side of, with no
     session or shell around it. The program's output is read by a thread of its own (kept in
-    `shown`) until stop_reading(); keys are written as bytes."""
+    `shown`) until stop_reading(); keys are written as bytes. As every terminal does, the
+    device attributes are answered when asked, unless `answers` is False (the test answers)."""
 
     def __init__(self, test, program, catalog, first_image="IMAGE-001", preexec_fn=None,
-                 environment=None, arguments=()):
+                 environment=None, arguments=(), answers=True):
+        self._answers = answers
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-")
         test.addCleanup(shutil.rmtree, self.directory, True)
         with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
@@ -505,6 +507,8 @@ class PtyRun:
                 return
             if not data:
                 return
+            if self._answers and b"\x1b[c" in data:
+                os.write(self.master, b"\x1b[?62;22c")
             with self._lock:
                 self._shown += data
 

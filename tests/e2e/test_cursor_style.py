@@ -44,7 +44,8 @@ class CursorStyleTest(unittest.TestCase):
         """A run whose terminal has `answer` (bytes) waiting when the program asks: written at
         once, in raw mode, so it stands in the input however soon or late the question comes."""
         run = harness.PtyRun(self, PROGRAM, RECORDS, first_image=None,
-                             preexec_fn=lambda: tty.setraw(0), environment=environment)
+                             preexec_fn=lambda: tty.setraw(0), environment=environment,
+                             answers=False)
         run.write(answer)
         run.wait_for_output(shown)
         return run
