@@ -153,6 +153,24 @@ int noted(int opened, const char* path) {
   return opened;
 }
 
+// Whether this call of `kind` on `descriptor` fails, as a rule says for a terminal's; its result
+// is then in `result`: 0, or -1 with errno set.
+bool terminalCallFails(Kind kind, int descriptor, ssize_t& result) {
+  if ((!wanted[kind] && countsPath[0] == '\0') || !isatty(descriptor)) return false;
+  const Rule* rule = faultFor(kind);
+  if (rule == nullptr) return false;
+  errno = rule->error;
+  result = rule->error == 0 ? 0 : -1;
+  return true;
+}
+
+// Whether this allocation fails, with errno set as its rule says.
+bool allocationFails() {
+  const Rule* rule = faultFor(mallocCall);
+  if (rule != nullptr) errno = rule->error;
+  return rule != nullptr;
+}
+
 template <typename Function>
 Function real(const char* name) {
   return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -195,24 +213,14 @@ int openat64(int directory, const char* path, int flags, ...) {
 
 ssize_t write(int descriptor, const void* bytes, size_t count) {
   static auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
-  if ((wanted[writeCall] || countsPath[0]) && isatty(descriptor))
-    if (const Rule* rule = faultFor(writeCall)) {
-      if (rule->error == 0) return 0;
-      errno = rule->error;
-      return -1;
-    }
-  return next(descriptor, bytes, count);
+  ssize_t result = 0;
+  return terminalCallFails(writeCall, descriptor, result) ? result : next(descriptor, bytes, count);
 }
 
 ssize_t read(int descriptor, void* bytes, size_t count) {
   static auto next = real<ssize_t (*)(int, void*, size_t)>("read");
-  if ((wanted[readCall] || countsPath[0]) && isatty(descriptor))
-    if (const Rule* rule = faultFor(readCall)) {
-      if (rule->error == 0) return 0;
-      errno = rule->error;
-      return -1;
-    }
-  return next(descriptor, bytes, count);
+  ssize_t result = 0;
+  return terminalCallFails(readCall, descriptor, result) ? result : next(descriptor, bytes, count);
 }
 
 int poll(struct pollfd* watched, nfds_t count, int milliseconds) {
@@ -238,28 +246,14 @@ int tcsetattr(int descriptor, int when, const struct termios* modes) {
   return next(descriptor, when, modes);
 }
 
-void* malloc(size_t size) {
-  if (const Rule* rule = faultFor(mallocCall)) {
-    errno = rule->error;
-    return nullptr;
-  }
-  return __libc_malloc(size);
-}
+void* malloc(size_t size) { return allocationFails() ? nullptr : __libc_malloc(size); }
 
 void* calloc(size_t count, size_t size) {
-  if (const Rule* rule = faultFor(mallocCall)) {
-    errno = rule->error;
-    return nullptr;
-  }
-  return __libc_calloc(count, size);
+  return allocationFails() ? nullptr : __libc_calloc(count, size);
 }
 
 void* realloc(void* pointer, size_t size) {
-  if (pointer != nullptr || size != 0)
-    if (const Rule* rule = faultFor(mallocCall)) {
-      errno = rule->error;
-      return nullptr;
-    }
+  if ((pointer != nullptr || size != 0) && allocationFails()) return nullptr;
   return __libc_realloc(pointer, size);
 }
 

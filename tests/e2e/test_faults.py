@@ -140,13 +140,7 @@ class FaultTest(unittest.TestCase):
         # A catalog with a sparse run of NULs the search takes a second or two to read through;
         # while it runs, the looks at the keyboard are told input waits, twenty times.
         def make_catalog(directory):
-            path = os.path.join(directory, "VELMAR.DAT")
-            with open(path, "wb") as data:
-                data.write(harness.catalog(["IMAGE-001"]) + b"IMAGE-002\r\nx")
-                data.seek(1 << 30, os.SEEK_CUR)
-                data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-003"]))
-            if os.stat(path).st_blocks * 512 > 1 << 20:
-                self.skipTest("the file system here makes no sparse files")
+            harness.write_sparse_catalog(self, directory, 1 << 30)
 
         session = self.faulty("poll:1-20:readable", make_catalog=make_catalog)
         session.send("f")

@@ -196,13 +196,7 @@ class ShortWindowTest(unittest.TestCase):
         # "Not Found." message away: nothing was stopped.
         session = harness.Session(PROGRAM, None)
         self.addCleanup(session.close)
-        path = os.path.join(session.directory, "VELMAR.DAT")
-        with open(path, "wb") as data:
-            data.write(harness.catalog(["IMAGE-001"]) + b"IMAGE-002\r\nx")
-            data.seek(1 << 30, os.SEEK_CUR)
-            data.write(b"y\r\n'PA\r\n" + harness.catalog(["IMAGE-003"]))
-        if os.stat(path).st_blocks * 512 > 1 << 20:
-            self.skipTest("the file system here makes no sparse files")
+        harness.write_sparse_catalog(self, session.directory, 1 << 30)
         session.start()
         session.wait_for_text(6, 18, "IMAGE-001")
         session.send("f")
