@@ -226,6 +226,7 @@ class FaultTest(unittest.TestCase):
                 part_way |= 0 < len(run.stdout) < len(whole.stdout)
         self.assertTrue(part_way, "memory ran out once during the records")
 
+
 if __name__ == "__main__":
     if len(sys.argv) < 2:
         sys.exit("usage: test_faults.py /path/to/velmar")
