@@ -107,8 +107,8 @@ int openFrameOutput() {
   const char* name = ::ttyname(STDOUT_FILENO);
   if (name == nullptr) return -1;
   const int descriptor = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  struct stat opened {
-  }, terminal{};
+  struct stat opened {};
+  struct stat terminal {};
   if (descriptor >= 0 && ::fstat(descriptor, &opened) == 0 &&
       ::fstat(STDOUT_FILENO, &terminal) == 0 && opened.st_rdev == terminal.st_rdev)
     return descriptor;
@@ -319,7 +319,10 @@ int writeTerminalWatchingInput(std::string_view& bytes) {
   outputCut = 1;
   if (frameOutput < 0) {
     const int error = writeAll(STDOUT_FILENO, bytes, noDeadline, false);
-    if (error == 0) outputCut = 0, bytes = {};
+    if (error == 0) {
+      outputCut = 0;
+      bytes = {};
+    }
     return error;
   }
   while (!bytes.empty()) {
