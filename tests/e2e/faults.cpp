@@ -15,6 +15,9 @@
 // opened. With VELMAR_FAULTS_COUNTS naming a file, the counts of each kind are written there when
 // the program exits, for a test to choose its points from.
 
+// The C library's checked forms of read and poll are inline definitions of their own names.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
