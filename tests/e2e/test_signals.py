@@ -164,12 +164,12 @@ class SignalTest(unittest.TestCase):
                 self.assertIn(b"\x18\x1b[0m\x1b[?25h", rest)
                 self.assert_settings_put_back(run)
 
-    def test_q_ends_the_program_within_the_exit_wait_on_a_terminal_that_reads_slowly(self):
-        # The terminal takes 512 bytes every 50 ms, far behind the screens the keys ask for: Q
-        # typed after them ends the program within the exit's wait, the last frame given its half
-        # and the restore the rest.
-        for backlog in (True, False):
-            with self.subTest(frames_pending=backlog):
+    def test_q_and_ctrl_c_end_the_program_within_the_exit_wait_on_a_terminal_that_reads_slowly(self):
+        # The terminal takes 512 bytes every 50 ms, far behind the screens the keys ask for: Q or
+        # Ctrl+C typed after them ends the program within the exit's wait, the last frame given
+        # its half and the restore the rest.
+        for backlog, key, status in ((True, b"q", 0), (True, b"\x03", 130), (False, b"q", 0)):
+            with self.subTest(frames_pending=backlog, key=key):
                 run = harness.PtyRun(self, PROGRAM, THREE_RECORDS)
                 run.stop_reading()
                 taken, reading = bytearray(), [True]
@@ -191,8 +191,8 @@ class SignalTest(unittest.TestCase):
                 else:
                     time.sleep(0.3)
                 typed = time.monotonic()
-                run.write(b"q")
-                self.assertEqual(run.wait(timeout=3.0), 0)
+                run.write(key)
+                self.assertEqual(run.wait(timeout=3.0), status)
                 self.assertLess(time.monotonic() - typed, 1.6, "within the exit's wait")
                 reading[0] = False
                 reader.join(5)
