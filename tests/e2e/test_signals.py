@@ -165,13 +165,17 @@ class SignalTest(unittest.TestCase):
                 self.assert_settings_put_back(run)
 
     def test_q_and_ctrl_c_end_the_program_within_the_exit_wait_on_a_terminal_that_reads_slowly(self):
-        # The terminal takes 512 bytes every 50 ms, far behind the screens the keys ask for: Q or
-        # Ctrl+C typed after them ends the program within the exit's wait, the last frame given
-        # its half and the restore the rest.
+        # The terminal takes 512 bytes every 50 ms, behind what the program has for it (its
+        # buffer filled, thousands of beeps waiting): Q or Ctrl+C typed then ends the program
+        # within the exit's wait; with nothing behind, Q leaves the last frame its half of the
+        # wait and the restore the rest.
         for backlog, key, status in ((True, b"q", 0), (True, b"\x03", 130), (False, b"q", 0)):
             with self.subTest(frames_pending=backlog, key=key):
                 run = harness.PtyRun(self, PROGRAM, THREE_RECORDS)
                 run.stop_reading()
+                if backlog:
+                    self.fill_terminal(run)
+                    os.set_blocking(run.master, True)
                 taken, reading = bytearray(), [True]
 
                 def read_slowly():
@@ -186,10 +190,7 @@ class SignalTest(unittest.TestCase):
                 reader.start()
                 self.addCleanup(reader.join, 5)
                 self.addCleanup(lambda: reading.__setitem__(0, False))
-                if backlog:
-                    run.write(b"ax" * 10)  # About and the form, ten times over, 15 KiB a round
-                else:
-                    time.sleep(0.3)
+                time.sleep(0.3)
                 typed = time.monotonic()
                 run.write(key)
                 self.assertEqual(run.wait(timeout=3.0), status)
