@@ -788,6 +788,11 @@ template <BlockMasks (*masksOf)(const unsigned char*, const Pattern&, const Line
         scan.recordAhead = !fileEnds;
         return {next, false};
       }
+      // A 0x1A (or a NUL) right behind it: the line rules tell whether a record begins there.
+      if (notPlainAt(next)) {
+        scan.recordAhead = true;
+        return {next, true};
+      }
       if (!recordBegins(scan, base + static_cast<int64_t>(next))) return {next, false};
     }
   }

@@ -15,8 +15,22 @@ namespace {
 
 class RecordCountTest : public DataFileTest {};
 
-// Random catalogs of the model's, now and then with a 0x1A inside, a long line or runs of NULs.
+// Random catalogs of the model's, now and then with a 0x1A inside, a long line or runs of NULs;
+// the first rounds are the shapes around a marker line's end that matter most.
 std::string randomCatalogForCounting(std::mt19937& random) {
+  using namespace std::string_literals;
+  static const std::string shapes[] = {
+      "A\r\n'PA\r\n\x1a"
+      "B\r\n'PA\r\n"s,
+      "A\n'PA\n\x1a"s,
+      "A\n'PA\n\0\x1a"s,
+      "A\r\n'PA\r\n\0"s,
+      "'PA\r\n'PA\r\n"s,
+      "A\r\n'P\0A\r\nB\r\n"s,
+      "\n\r'PA\r\nB\r\n"s,
+  };
+  static std::size_t shape = 0;
+  if (shape < std::size(shapes)) return shapes[shape++];
   std::string bytes = randomCatalog(random);
   if (!bytes.empty() && random() % 5 == 0) bytes.insert(random() % bytes.size(), 1, '\x1A');
   if (!bytes.empty() && random() % 5 == 0)
