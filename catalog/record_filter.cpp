@@ -4,6 +4,7 @@
 
 #include "catalog/records.h"
 #include "catalog/search_scan.h"
+#include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
 
 namespace {
@@ -75,7 +76,9 @@ RecordFilter beginFilter(std::string_view text, FilterField field) {
 }
 
 void filterOn(RecordFilter& filter, int64_t bytes) {
-  if (filter.done || filter.text.empty()) {
+  // A character code page 437 lacks is in no record.
+  if (filter.done || filter.text.empty() ||
+      filter.text.find(characterWithoutCode) != std::string::npos) {
     filter.done = true;
     return;
   }

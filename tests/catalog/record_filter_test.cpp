@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "catalog/records.h"
+#include "platform/console/keys.h"
 #include "tests/catalog_model.h"
 #include "tests/test_support.h"
 
@@ -84,6 +85,15 @@ TEST_F(RecordFilterTest, MovesNothingOfBrowsing) {
   EXPECT_TRUE(currentRecord == record);
   EXPECT_EQ(recordStart, start);
   EXPECT_EQ(tellPosition(), reading);
+}
+
+// A text with a character that code page 437 lacks finds nothing, at once.
+TEST_F(RecordFilterTest, ATextWithACharacterTheCodePageLacksFindsNothing) {
+  open(catalogOf({{"IMG1", "caf\x82"}}));
+  RecordFilter filter = beginFilter(std::string("caf") + characterWithoutCode, FilterField::all);
+  filterOn(filter);
+  EXPECT_TRUE(filter.done);
+  EXPECT_EQ(filter.hits, 0);
 }
 
 TEST(FilterFields, AreNamedAndTakenInTurn) {
