@@ -50,7 +50,7 @@ void runOpen(benchmark::State& state, const ViewedRecord& record) {
   showOnForm(record);
   for (auto _ : state) {
     openView({});
-    benchmark::DoNotOptimize(console.cells[0][0]);
+    benchmark::DoNotOptimize(console.cells[0]);
   }
 }
 
@@ -58,7 +58,7 @@ void runEnd(benchmark::State& state, const ViewedRecord& record) {
   showOnForm(record);
   for (auto _ : state) {
     openView({std::string{'\0', 79}});
-    benchmark::DoNotOptimize(console.cells[0][0]);
+    benchmark::DoNotOptimize(console.cells[0]);
   }
 }
 

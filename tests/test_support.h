@@ -39,7 +39,7 @@ class DataFileTest : public ::testing::Test {
 
 // Rows 1 to 24 as cells.
 inline std::vector<Cell> textAreaCells() {
-  return {&console.cells[0][0], &console.cells[0][0] + textAreaRows * screenColumns};
+  return {console.cells, console.cells + textAreaRows * screenColumns};
 }
 
 // Rows 1 to 24 as drawCatalogForm and showRecord leave them on a blank 7 on 1 screen; the console

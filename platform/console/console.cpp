@@ -9,8 +9,11 @@ namespace {
 
 Deadline toneEndsAt{};
 
-// The first cell of row `row` (1-based); row 26 is the end of the screen.
-Cell* rowStart(int row) { return &console.cells[0][0] + (row - 1) * screenColumns; }
+// The first cell of row `row` (1-based); the row after the last is the end of the screen.
+Cell* rowStart(int row) { return console.cells + (row - 1) * console.columns; }
+
+// The rows that scroll: all but the last, the status line.
+int scrolledRows() { return console.rows - 1; }
 
 Cell blankCell() {
   return Cell{' ', static_cast<uint8_t>(console.foreground & 15),
@@ -19,15 +22,15 @@ Cell blankCell() {
 
 // Rows 1-24 move up one row; the new row 24 is blank in the current colours.
 void scrollTextArea() {
-  std::copy(rowStart(2), rowStart(textAreaRows + 1), rowStart(1));
-  std::fill(rowStart(textAreaRows), rowStart(textAreaRows + 1), blankCell());
+  std::copy(rowStart(2), rowStart(scrolledRows() + 1), rowStart(1));
+  std::fill(rowStart(scrolledRows()), rowStart(scrolledRows() + 1), blankCell());
 }
 
 // Column 1 of the next row; from row 24 or 25 the text area scrolls and the cursor stays on 24.
 void lineEnd() {
-  if (console.row >= textAreaRows) {
+  if (console.row >= scrolledRows()) {
     scrollTextArea();
-    console.row = textAreaRows;
+    console.row = scrolledRows();
   } else {
     ++console.row;
   }
@@ -36,7 +39,7 @@ void lineEnd() {
 
 // One glyph at the cursor; a cursor waiting past the row's end takes a line end first.
 void putCharacter(char character) {
-  if (console.column > screenColumns) lineEnd();
+  if (console.column > console.columns) lineEnd();
   Cell cell = blankCell();
   cell.character = static_cast<uint8_t>(character);
   cellAt(console.row, console.column) = cell;
@@ -44,14 +47,14 @@ void putCharacter(char character) {
 }
 
 void tabulate() {
-  if (console.column > screenColumns) lineEnd();
-  console.column = std::min(nextTabColumn(console.column), screenColumns + 1);
+  if (console.column > console.columns) lineEnd();
+  console.column = std::min(nextTabColumn(console.column), console.columns + 1);
 }
 
 // A non-empty text longer than the room left on the row starts on the next one, unless the cursor
 // is in column 1 already.
 void startRowFor(std::string_view text) {
-  const auto room = static_cast<std::size_t>(screenColumns + 1 - console.column);
+  const auto room = static_cast<std::size_t>(console.columns + 1 - console.column);
   if (!text.empty() && text.size() > room && console.column != 1) lineEnd();
 }
 
@@ -75,10 +78,10 @@ void writeCodes(std::string_view text, const ControlCodes& controls) {
         console.column = 1;
         break;
       case 12: clearTextArea(); break;
-      case 28: console.column = std::min(console.column + 1, screenColumns); break;
-      case 29: console.column = std::max(std::min(console.column, screenColumns) - 1, 1); break;
+      case 28: console.column = std::min(console.column + 1, console.columns); break;
+      case 29: console.column = std::max(std::min(console.column, console.columns) - 1, 1); break;
       case 30: console.row = std::max(console.row - 1, 1); break;
-      case 31: console.row = std::min(console.row + 1, textAreaRows); break;
+      case 31: console.row = std::min(console.row + 1, scrolledRows()); break;
       default: putCharacter(character); break;
     }
   }
@@ -101,9 +104,15 @@ void sound(const Sound& sound) {
 
 void resetConsole() { console = Console{}; }
 
+void setScreenSize(int rows, int columns) {
+  console.rows = std::clamp(rows, 2, largestScreenRows);
+  console.columns = std::clamp(columns, 1, largestScreenColumns);
+  clearScreen();
+}
+
 void moveCursor(int row, int column) {
-  console.row = std::clamp(row, 1, screenRows);
-  console.column = std::clamp(column, 1, screenColumns);
+  console.row = std::clamp(row, 1, console.rows);
+  console.column = std::clamp(column, 1, console.columns);
 }
 
 void hideCursor() { console.cursorVisible = false; }
@@ -119,13 +128,13 @@ void setColors(int foreground, int background) {
 }
 
 void clearScreen() {
-  std::fill(rowStart(1), rowStart(screenRows + 1), blankCell());
+  std::fill(rowStart(1), rowStart(console.rows + 1), blankCell());
   console.row = 1;
   console.column = 1;
 }
 
 void clearTextArea() {
-  std::fill(rowStart(1), rowStart(textAreaRows + 1), blankCell());
+  std::fill(rowStart(1), rowStart(scrolledRows() + 1), blankCell());
   console.row = 1;
   console.column = 1;
 }
@@ -149,8 +158,8 @@ void playTone(int frequency, double ticks) {
 }
 
 std::string rowText(int row) {
-  std::string text(screenColumns, ' ');
-  for (int column = 1; column <= screenColumns; ++column)
+  std::string text(static_cast<std::size_t>(console.columns), ' ');
+  for (int column = 1; column <= console.columns; ++column)
     text[column - 1] = static_cast<char>(cellAt(row, column).character);
   return text;
 }

@@ -8,13 +8,16 @@
 #include "platform/console/keys.h"
 
 // The text console: an 80x25 screen of code page 437 cells with a cursor and current colours,
-// a queue of input events and a speaker. This is the model the whole program writes to; the
+// a queue of input events and a speaker; a screen of its own (the list) may take another size, up
+// to largestScreenRows by largestScreenColumns, the last row its status line. This is the model the whole program writes to; the
 // terminal layer (platform/terminal.h) shows it and fills the queue, which platform/keyboard.h
 // takes from. Without a started terminal it works on its own, which is how the tests use it.
 
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
 constexpr int textAreaRows = 24;  // rows 1-24 scroll; row 25, the status line, never does
+constexpr int largestScreenRows = 100;
+constexpr int largestScreenColumns = 250;
 // The column a Tab moves on to from `column`: the next tab stop, one every 8 columns.
 constexpr int nextTabColumn(int column) { return (column - 1) / 8 * 8 + 9; }
 
@@ -46,9 +49,11 @@ constexpr int toneMilliseconds(double ticks) {
 using Speaker = void (*)(const Sound& sound, int waitMilliseconds);
 
 struct Console {
-  Cell cells[screenRows][screenColumns];
-  int row = 1;                // 1-25
-  int column = 1;             // 1-80, or 81 while waiting past the end of the row
+  Cell cells[largestScreenRows * largestScreenColumns];  // row by row, `columns` to a row
+  int rows = screenRows;       // the screen's size; the last row is its status line
+  int columns = screenColumns;
+  int row = 1;                 // 1 to rows
+  int column = 1;              // 1 to columns, or one more while waiting past the end of the row
   int foreground = 7;         // 0-31; 16-31 blink
   int background = 0;         // 0-7
   bool cursorVisible = true;  // at program start the cursor shows
@@ -63,6 +68,10 @@ inline Console console;
 
 // Puts the console back to its state at program start: blank 7 on 0 screen, cursor (1, 1), no keys.
 void resetConsole();
+// The screen from now on `rows` by `columns` (80x25 for the form), cleared in the current
+// colours, the cursor at (1, 1). The write rules hold at every size: rows 1 to rows - 1 scroll,
+// the last row never does.
+void setScreenSize(int rows, int columns);
 
 // Cursor to (row, column); both from 1, row up to 25, column up to 80.
 void moveCursor(int row, int column);
@@ -93,7 +102,9 @@ void beep();
 void playTone(int frequency, double ticks);
 
 // The cell at (row, column), both from 1.
-inline Cell& cellAt(int row, int column) { return console.cells[row - 1][column - 1]; }
+inline Cell& cellAt(int row, int column) {
+  return console.cells[(row - 1) * console.columns + column - 1];
+}
 
 // The characters of one row (1-25) as CP437 text, for tests and diagnostics.
 std::string rowText(int row);

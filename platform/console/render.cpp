@@ -75,7 +75,7 @@ void putCell(std::string& out, ShownScreen& shown, int row, int column, const Ce
   }
   appendUtf8(out, cp437ToUnicode[cell.character]);
   shown.cells[row - 1][column - 1] = cell;
-  shown.cursorColumn = column < screenColumns ? column + 1 : 0;
+  shown.cursorColumn = column < shown.columns ? column + 1 : 0;
 }
 
 // True when the cursor is drawn as its cell in reverse colours, the terminal's own hidden: insert
@@ -88,8 +88,8 @@ bool cursorDrawnAsCell(const Console& console, const ShownScreen& shown) {
 // The cell as the terminal is to show it: the console's, but in reverse colours under a cursor
 // drawn as its cell.
 Cell shownCell(const Console& console, const ShownScreen& shown, int row, int column) {
-  Cell cell = console.cells[row - 1][column - 1];
-  if (row == console.row && column == std::min(console.column, screenColumns) &&
+  Cell cell = console.cells[(row - 1) * console.columns + column - 1];
+  if (row == console.row && column == std::min(console.column, console.columns) &&
       cursorDrawnAsCell(console, shown)) {
     const uint8_t foreground = cell.foreground;
     cell.foreground = cell.background;
@@ -142,8 +142,10 @@ std::string showNotice(ShownScreen& shown) {
 
 namespace {
 
-// How many of leftOutRows a window of the terminal's height leaves out.
+// How many of leftOutRows a window of the terminal's height leaves out: of the form's screen only,
+// as a screen of its own takes the window's size.
 int rowsLeftOut(const ShownScreen& shown) {
+  if (shown.rows != screenRows || shown.columns != screenColumns) return 0;
   return std::clamp(screenRows - shown.height, 0, screenRows - fewestRows);
 }
 
@@ -163,7 +165,7 @@ int terminalRowOf(int row, const ShownScreen& shown) {
 }
 
 ScreenOrigin screenOrigin(const ShownScreen& shown) {
-  return {std::max(shown.height - screenRows, 0) / 2, std::max(shown.width - screenColumns, 0) / 2};
+  return {std::max(shown.height - shown.rows, 0) / 2, std::max(shown.width - shown.columns, 0) / 2};
 }
 
 MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
@@ -172,8 +174,8 @@ MouseEvent placeOnScreen(MouseEvent event, const ShownScreen& shown) {
   for (int i = 0; i < rowsLeftOut(shown); ++i)
     if (row >= leftOutRows[i]) ++row;
   const int column = event.column - origin.columns;
-  const bool inside = event.row > 0 && event.column > 0 && row >= 1 && row <= screenRows &&
-                      column >= 1 && column <= screenColumns;
+  const bool inside = event.row > 0 && event.column > 0 && row >= 1 && row <= shown.rows &&
+                      column >= 1 && column <= shown.columns;
   return {event.action, inside ? row : 0, inside ? column : 0};
 }
 
@@ -212,6 +214,12 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
     return showNotice(shown);
   }
   std::string out;
+  // Another size of screen (the list's, the form's again) is drawn whole.
+  if (shown.rows != console.rows || shown.columns != console.columns) {
+    shown.rows = console.rows;
+    shown.columns = console.columns;
+    shown.valid = false;
+  }
   const bool drawAll = !shown.valid;
   if (drawAll) {
     out += "\x1b[0m\x1b[H\x1b[2J";  // also clears the margin around the 80x25 screen
@@ -227,9 +235,9 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
   }
   const std::size_t cursorOffAt = out.size();
   bool drewCells = false;
-  for (int row = 1; row <= screenRows; ++row) {
+  for (int row = 1; row <= shown.rows; ++row) {
     if (terminalRowOf(row, shown) == 0) continue;
-    for (int column = 1; column <= screenColumns; ++column) {
+    for (int column = 1; column <= shown.columns; ++column) {
       const Cell cell = shownCell(console, shown, row, column);
       if (!drawAll && cell == shown.cells[row - 1][column - 1]) continue;
       if (shown.cursorRow != row || shown.cursorColumn != column) {
@@ -253,7 +261,7 @@ std::string renderFrame(const Console& console, ShownScreen& shown) {
   // A cursor on a row left out is not shown anywhere else.
   const bool drawnAsCell = cursorDrawnAsCell(console, shown);
   if (console.cursorVisible && !drawnAsCell && terminalRowOf(console.row, shown) != 0) {
-    moveTo(out, shown, console.row, std::min(console.column, screenColumns));
+    moveTo(out, shown, console.row, std::min(console.column, console.columns));
     const bool linux = shown.kind == TerminalKind::linuxConsole;
     if ((linux || shown.shapeKnown) && shown.cursorShape != console.cursorShape) {
       appendCursorShape(out, shown.kind, console.cursorShape);

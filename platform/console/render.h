@@ -39,7 +39,9 @@ struct ShownScreen {
   int width = screenColumns;  // the terminal's size in columns and rows
   int height = screenRows;
   bool valid = false;  // false: the terminal's screen is unknown, so the next frame draws it all
-  Cell cells[screenRows][screenColumns];
+  int rows = screenRows;  // the size of the console's screen it shows
+  int columns = screenColumns;
+  Cell cells[largestScreenRows][largestScreenColumns];
   int noticeWidth = 0;  // the size the too-small notice shows for; 0 while it does not show
   int noticeHeight = 0;
   int cursorRow = 0;  // where the terminal's cursor stands, from 1; 0 when unknown

@@ -331,6 +331,10 @@ void presentScreen() {
 
 bool screenShown() { return !terminalTaken() || screenFits(shown); }
 
+int windowColumns() { return terminalTaken() ? shown.width : screenColumns; }
+
+int windowRows() { return terminalTaken() ? shown.height : screenRows; }
+
 bool rowShown(int row) {
   return !terminalTaken() || !screenFits(shown) || terminalRowOf(row, shown) != 0;
 }

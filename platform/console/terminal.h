@@ -35,6 +35,11 @@ bool receiveKeys(bool wait = true);
 // a terminal. Keys wait meanwhile, so none acts unseen.
 bool screenShown();
 
+// The window's size in cells, as the terminal last told it; 80x25 without a terminal. A screen of
+// its own takes its size from it.
+int windowColumns();
+int windowRows();
+
 // False for the screen's row that the window does not show (row 7 in a window of 24 rows); true
 // without a terminal.
 bool rowShown(int row);

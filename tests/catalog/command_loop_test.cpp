@@ -58,19 +58,19 @@ TEST_F(ProgramTest, NextKeysStepForwardAndWrapInTheOrderTyped) {
 
 TEST_F(ProgramTest, KeysOutsideTheTablesBeepOnceAndChangeNothing) {
   run(threeRecords, {});
-  std::vector<Cell> before(&console.cells[0][0], &console.cells[0][0] + 25 * 80);
+  std::vector<Cell> before(console.cells, console.cells + 25 * 80);
   for (const std::string key : {"x", "1", "\x1b", "\t", "\b", "\x03", "~"}) {
     SCOPED_TRACE(key);
     run(threeRecords, {key});
     EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), console.cells));
   }
   // Insert, Delete, F2, F11; Home, End, Page Up, Page Down and F1 with Ctrl, Alt or Shift+F1.
   for (const int scanCode : {82, 83, 60, 133, 0, 119, 151, 117, 159, 132, 153, 118, 161, 94, 84}) {
     SCOPED_TRACE(scanCode);
     run(threeRecords, {scanKey(scanCode)});
     EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), console.cells));
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(ProgramTest, EachMenuCommandActsAlikeForItsLetterAndAClickOnIt) {
   const auto outcome = [&](const std::vector<InputEvent>& keys) {
     const int status = run(threeRecords, keys);
     return RunOutcome{status,
-                      {&console.cells[0][0], &console.cells[0][0] + 25 * 80},
+                      {console.cells, console.cells + 25 * 80},
                       console.sounds,
                       currentRecord.imageName};
   };

@@ -289,10 +289,10 @@ TEST_F(NavigationTest, StridesFindTheRecordBoundariesThatReadingFromTheStartFind
 TEST_F(NavigationTest, LeftOnTheFirstRecordOnlyBeeps) {
   const std::string bytes = catalogOf({{"A LONGER FIRST IMAGE NAME", "lib"}, {"REC0002"}});
   run(bytes, {});
-  const std::vector<Cell> before(&console.cells[0][0], &console.cells[0][0] + 25 * 80);
+  const std::vector<Cell> before(console.cells, console.cells + 25 * 80);
   run(bytes, {left});
   EXPECT_EQ(beepCount(), 1);
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), &console.cells[0][0]));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), console.cells));
   EXPECT_EQ(seekTarget, 0);
   run(bytes, {left, right});
   EXPECT_EQ(currentRecord.imageName, "REC0002") << "the file position stayed";

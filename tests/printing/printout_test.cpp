@@ -43,7 +43,7 @@ std::string digits(int count) {
 }
 
 std::vector<Cell> screenCells() {
-  return {&console.cells[0][0], &console.cells[0][0] + screenRows * screenColumns};
+  return {console.cells, console.cells + screenRows * screenColumns};
 }
 
 class PrintoutTest : public ::testing::Test {

@@ -351,7 +351,7 @@ TEST_F(RecordViewTest, EachKeyLineCommandActsAlikeForItsKeyAndAClickOnIt) {
     EXPECT_EQ(run(bytes, {"V", scanKey(81), input, scanKey(80)}), keysRanOut);
     closePrinter();
     std::ifstream printed(printerDevicePath, std::ios::binary);
-    return Outcome{{&console.cells[0][0], &console.cells[0][0] + 25 * 80},
+    return Outcome{{console.cells, console.cells + 25 * 80},
                    console.sounds,
                    std::string(std::istreambuf_iterator<char>(printed), {})};
   };

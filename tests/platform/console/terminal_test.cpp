@@ -160,7 +160,7 @@ struct FakeTerminal {
     for (int r = 1; r <= screenRows; ++r) {
       if (missing(r)) continue;
       for (int c = 1; c <= screenColumns; ++c) {
-        const Cell& cell = shownConsole.cells[r - 1][c - 1];
+        const Cell& cell = shownConsole.cells[(r - 1) * shownConsole.columns + c - 1];
         const Glyph& glyph = screen[top + shownAt(r) - 1][left + c - 1];
         if (glyph.character != cp437ToUnicode[cell.character] ||
             glyph.foreground != cell.foreground || glyph.background != cell.background ||
@@ -287,7 +287,7 @@ TEST_F(RendererTest, BrightToNormalTakesTheIntensityOff) {
 
 TEST_F(RendererTest, EveryCodeShowsAsItsGlyph) {
   for (int code = 0; code < 256; ++code)
-    console.cells[code / 80][code % 80].character = static_cast<uint8_t>(code);
+    cellAt(code / 80 + 1, code % 80 + 1).character = static_cast<uint8_t>(code);
   const std::string bytes = frame();
   terminal.expectShows(console);  // also: no control byte reached the terminal raw
   for (const char byte : bytes) {
