@@ -50,7 +50,7 @@ bool goToRecord() {
   std::string typed;
   for (;;) {
     clearStatusLine();
-    moveCursor(screenRows, 5);
+    moveCursor(statusRow(), 5);
     const std::optional<std::string> entered = promptForText(goToPrompt, numberEntry, typed);
     if (!entered) return false;
     typed = *entered;
@@ -59,7 +59,7 @@ bool goToRecord() {
       start = startOfNumber(typedRecordNumber(typed));
     } catch (const StopKeyTyped&) {
       clearStatusLine();
-      moveCursor(screenRows, 5);
+      moveCursor(statusRow(), 5);
       writeText(countStoppedMessage);
       awaitKey();  // the message stays until the next key, which then acts as usual
       return false;

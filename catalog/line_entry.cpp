@@ -122,6 +122,14 @@ bool typeCharacter(LineEntry& entry, char c) {
   return true;
 }
 
+// Blanks up to the next place that is a multiple of 8; false (and a beep) when the line is full.
+bool typeTab(LineEntry& entry) {
+  do {
+    if (!typeCharacter(entry, ' ')) return false;
+  } while (entry.cursor % 8 != 0);
+  return true;
+}
+
 }  // namespace
 
 EntryStep editLine(LineEntry entry, std::string_view key) {
@@ -169,16 +177,14 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
       cursor = 0;
       break;
     case tab:
-      do {
-        if (!typeCharacter(entry, ' ')) {
-          effect = EntryEffect::beep;
-          break;
-        }
-      } while (cursor % 8 != 0);
+      if (entry.rules.onNextField != nullptr)
+        effect = EntryEffect::nextField;
+      else if (!typeTab(entry))
+        effect = EntryEffect::beep;
       break;
     case toggleInsert: entry.insertMode = !entry.insertMode; break;
     case accept: effect = EntryEffect::accept; break;
-    case abandon: effect = EntryEffect::abandon; break;
+    case abandon: effect = entry.rules.breakLeaves ? EntryEffect::leave : EntryEffect::abandon; break;
     case refuse: effect = EntryEffect::beep; break;
     case lineFeed:
     case ignore: break;
@@ -187,15 +193,10 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
 }
 
 EntryStep pasteIntoLine(LineEntry entry, std::string_view text) {
-  for (const char c : text) {
-    if (c == '\t') {
-      EntryStep step = editLine(std::move(entry), "\t");
-      entry = std::move(step.entry);
-      if (step.effect == EntryEffect::beep) return {std::move(entry), EntryEffect::beep};
-    } else if (!typeCharacter(entry, c)) {
+  // A pasted Tab types blanks in every field.
+  for (const char c : text)
+    if (c == '\t' ? !typeTab(entry) : !typeCharacter(entry, c))
       return {std::move(entry), EntryEffect::beep};
-    }
-  }
   return {std::move(entry), EntryEffect::none};
 }
 
@@ -254,8 +255,8 @@ InputEvent nextKeyOrPaste() {
 std::optional<std::string> promptForText(std::string_view prompt, EntryRules rules,
                                          std::string_view initial) {
   writeGlyphs(prompt);
-  const int column = std::min(console.column, screenColumns);
-  EntryField field{console.row, column, static_cast<std::size_t>(screenColumns + 1 - column)};
+  const int column = std::min(console.column, console.columns);
+  EntryField field{console.row, column, static_cast<std::size_t>(console.columns + 1 - column)};
   LineEntry entry{.text = std::string(initial), .cursor = initial.size(), .rules = rules};
   for (;;) {
     drawField(field, entry);
@@ -273,12 +274,13 @@ std::optional<std::string> promptForText(std::string_view prompt, EntryRules rul
         hideCursor();
         return parseEntry(entry.text);
       case EntryEffect::leave: hideCursor(); return std::nullopt;
+      case EntryEffect::nextField: rules.onNextField(); break;
       case EntryEffect::abandon:
         clearKeyboard();
         drawField(field, entry);
         // Where it fits on the row, which never scrolls the screen.
         moveCursor(field.row, std::min(console.column,
-                                       screenColumns + 1 - static_cast<int>(breakMessage.size())));
+                                       console.columns + 1 - static_cast<int>(breakMessage.size())));
         writeText(breakMessage);
         throw ProgramEnd{breakStatus};
     }

@@ -13,14 +13,18 @@
 // The longest text an entry holds.
 inline constexpr std::size_t longestEntry = 255;
 
-// What a field takes: the Find field any character up to longestEntry of them; the Go to field
-// digits, with commas and blanks between them.
+// What a field takes, and what its keys do: the Find field any character up to longestEntry of
+// them, Ctrl+C ending the program; the Go to field digits, with commas and blanks between them;
+// the list's filter field the Find field's text, where a typed Tab chooses the next field to look
+// in (onNextField) rather than typing blanks. In Go to and the filter Ctrl+C leaves the field.
 struct EntryRules {
   std::size_t longest = longestEntry;
   bool numberOnly = false;
+  bool breakLeaves = false;
+  void (*onNextField)() = nullptr;
   bool operator==(const EntryRules&) const = default;
 };
-inline constexpr EntryRules numberEntry{20, true};
+inline constexpr EntryRules numberEntry{20, true, true, nullptr};
 
 // The line being edited.
 struct LineEntry {
@@ -38,6 +42,7 @@ enum class EntryEffect {
   accept,   // Enter: the line is done
   leave,    // Esc or Ctrl+U on an empty line: the entry ends without a text
   abandon,  // Ctrl+C: the entry, and the program, end at once
+  nextField,  // Tab in the filter field: the next field to look in
 };
 
 struct EntryStep {

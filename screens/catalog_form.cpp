@@ -75,15 +75,15 @@ void showRecord() {
 }
 
 void clearStatusLine() {
-  moveCursor(screenRows, 1);
-  writeText(std::string(screenColumns, ' '));
+  moveCursor(statusRow(), 1);
+  writeGlyphs(std::string(static_cast<std::size_t>(console.columns), ' '));
 }
 
 void showBusyMessage(std::string_view message) {
   constexpr int blinkingLightGrey = 23;
   clearStatusLine();
   setColors(blinkingLightGrey, 1);
-  moveCursor(screenRows, 5);
+  moveCursor(statusRow(), 5);
   writeText(message);
   setColors(7, 1);
 }

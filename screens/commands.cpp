@@ -2,7 +2,7 @@
 
 #include "platform/console/console.h"
 
-void startKeyLine() { moveCursor(screenRows, keyLineColumn); }
+void startKeyLine() { moveCursor(statusRow(), keyLineColumn); }
 
 void drawKeyLinePiece(std::string_view gap, std::string_view before, std::string_view key,
                       std::string_view after) {

@@ -101,6 +101,9 @@ void beep();
 // Waits for an earlier tone to end, starts this one and returns at once; it lasts ticks / 18.2 s.
 void playTone(int frequency, double ticks);
 
+// The screen's last row, its status line: 25 on the form.
+inline int statusRow() { return console.rows; }
+
 // The cell at (row, column), both from 1.
 inline Cell& cellAt(int row, int column) {
   return console.cells[(row - 1) * console.columns + column - 1];
