@@ -5,9 +5,11 @@
 #include <variant>
 
 #include "catalog/go_to.h"
+#include "catalog/line_entry.h"
 #include "catalog/long_reads.h"
 #include "catalog/navigation.h"
 #include "catalog/program.h"
+#include "catalog/record_count.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/console/console.h"
@@ -19,6 +21,7 @@
 #include "printing/printout.h"
 #include "screens/about_screen.h"
 #include "screens/catalog_form.h"
+#include "screens/record_list.h"
 #include "screens/record_view.h"
 
 void showNextRecord() {
@@ -43,6 +46,8 @@ void showLastRecord() {
 namespace {
 
 constexpr std::string_view readingStoppedMessage = "Reading stopped.";
+// The list's filter field: "Filter", a blank, the right-pointing triangle (code 16) and a blank.
+constexpr std::string_view filterPrompt = "Filter \x10 ";
 
 // Two pages of About, each ended by a key, then the form again with the same record.
 void aboutSequence() {
@@ -88,6 +93,103 @@ void viewSequence() {
   showRecord();
 }
 
+// The form's screen drawn whole again with the current record, after a screen of its own.
+void showFormAgain() {
+  setColors(7, 1);
+  if (console.rows != screenRows || console.columns != screenColumns)
+    setScreenSize(screenRows, screenColumns);
+  clearScreen();
+  drawCatalogForm();
+  showRecord();
+}
+
+// The filter field's choice of the lines to look in while it is open, and the list it is for.
+FilterField fieldChosen = FilterField::all;
+RecordList* listFiltered = nullptr;
+
+// Tab in the filter field: the next choice, told on the list's header.
+void chooseNextField() {
+  fieldChosen = nextFilterField(fieldChosen);
+  if (listFiltered != nullptr) drawListHeader(*listFiltered, fieldChosen);
+}
+
+// F in the list: the filter field on the list's status line, Tab choosing where it looks; Enter
+// filters for the text (an empty one shows the whole catalog again), Esc leaves it as it was.
+void filterSequence(RecordList& list) {
+  fieldChosen = list.filter ? list.filter->field : FilterField::all;
+  listFiltered = &list;
+  drawListHeader(list, fieldChosen);
+  clearStatusLine();
+  moveCursor(statusRow(), 5);
+  const std::optional<std::string> text =
+      promptForText(filterPrompt, EntryRules{longestEntry, false, true, chooseNextField});
+  listFiltered = nullptr;
+  if (text) filterList(list, *text, fieldChosen);
+}
+
+// A record opened from the list: it becomes current, a jump, and after a filter its text is the
+// search text, so that N goes on to the next record that holds it.
+void openFromList(const RecordList& list, int64_t start) {
+  const int64_t before = recordStart;
+  makeRecordCurrent(start);
+  if (before > 0 && recordStart != before) notePlace(before);
+  if (list.filter) {
+    searchText = list.filter->text;
+    searchFoundStart = recordStart;
+  }
+}
+
+// L or Tab: the list of records, its cursor on the current record, until a record is opened or
+// the list is left; then the form with that record, or with the one it showed before and the
+// browsing values exactly as they were. P, V and About act on the cursor's record and come back
+// to the list. Beeps on an empty catalog.
+void listSequence() {
+  takeFileSize();
+  if (recordStart <= 0 || catalogFile.knownSize == 0) {
+    beep();
+    return;
+  }
+  BrowsingKept kept;
+  needRecordCount();
+  RecordList list = listAt(recordStart, listScreenRows() - 2);
+  for (;;) {
+    const ListEnd end = runRecordList(list);
+    switch (end.kind) {
+      case ListEnd::open:
+        kept.putBack();
+        kept.keep();
+        openFromList(list, end.start);
+        showFormAgain();
+        return;
+      case ListEnd::print: {
+        const BrowsingKept printing;
+        makeRecordCurrent(end.start);
+        printRecord();
+        break;
+      }
+      case ListEnd::view: {
+        const BrowsingKept viewing;
+        makeRecordCurrent(end.start);
+        showFormAgain();
+        viewSequence();
+        break;
+      }
+      case ListEnd::about:
+        showFormAgain();
+        aboutSequence();
+        break;
+      case ListEnd::goTo:
+        if (const int64_t start = askRecordStart()) listToRecord(list, start);
+        break;
+      case ListEnd::filter: filterSequence(list); break;
+      case ListEnd::leave:
+        kept.putBack();
+        showFormAgain();
+        return;
+    }
+  }
+}
+
 // Runs a move that is a jump: the record shown before it becomes a place Backspace goes back to,
 // when the move showed another.
 template <class Move>
@@ -118,7 +220,7 @@ void runFormCommand(FormCommand command) {
     actOnFormCommand(command);
   } catch (const StopKeyTyped&) {
     // A long read stopped: the command put back what it changed.
-    showRecord();
+    showFormAgain();
     clearStatusLine();
     moveCursor(screenRows, 5);
     writeText(readingStoppedMessage);
@@ -145,6 +247,7 @@ void actOnFormCommand(FormCommand command) {
       if (goToRecord()) showRecord();
       break;
     case FormCommand::back: backSequence(); break;
+    case FormCommand::list: listSequence(); break;
   }
 }
 

@@ -45,14 +45,14 @@ int64_t typedRecordNumber(std::string_view typed) {
   return number;
 }
 
-bool goToRecord() {
+int64_t askRecordStart() {
   takeFileSize();
   std::string typed;
   for (;;) {
     clearStatusLine();
     moveCursor(statusRow(), 5);
     const std::optional<std::string> entered = promptForText(goToPrompt, numberEntry, typed);
-    if (!entered) return false;
+    if (!entered) return 0;
     typed = *entered;
     int64_t start = 0;
     try {
@@ -62,14 +62,18 @@ bool goToRecord() {
       moveCursor(statusRow(), 5);
       writeText(countStoppedMessage);
       awaitKey();  // the message stays until the next key, which then acts as usual
-      return false;
+      return 0;
     }
-    if (start > 0) {
-      const int64_t before = recordStart;
-      makeRecordCurrent(start);
-      if (before > 0 && recordStart != before) notePlace(before);
-      return true;
-    }
+    if (start > 0) return start;
     beep();
   }
+}
+
+bool goToRecord() {
+  const int64_t start = askRecordStart();
+  if (start == 0) return false;
+  const int64_t before = recordStart;
+  makeRecordCurrent(start);
+  if (before > 0 && recordStart != before) notePlace(before);
+  return true;
 }

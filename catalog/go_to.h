@@ -11,6 +11,10 @@ inline constexpr std::string_view goToPrompt = "Go to record \x10 ";
 // nothing); 0 for none, and for a number too large for any catalog.
 int64_t typedRecordNumber(std::string_view typed);
 
+// Asks on the status line for a record number, from column 5, and gives that record's start; 0
+// when it was left (Esc) or the count was stopped. As goToRecord, but moving nothing.
+int64_t askRecordStart();
+
 // G: asks on the status line for a record number, from column 5, and makes that record current
 // (a jump, which Backspace goes back from); the count reads on to it where it has not yet got
 // there, "Counting records..." shown, and Esc or Ctrl+C stops it ("Count stopped." until the next

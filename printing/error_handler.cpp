@@ -136,6 +136,11 @@ std::string printerMessage(const PrinterFailure& failure) {
 }
 
 void onRunTimeError(const RunError& error) {
+  // A failure on a screen of its own (the list) is reported on the form.
+  if (console.rows != screenRows || console.columns != screenColumns) {
+    setColors(7, 1);
+    setScreenSize(screenRows, screenColumns);
+  }
   const bool fromDataFile = error.source == ErrorSource::dataFile;
   if (fromDataFile && !openFailureReason().empty()) endAfterOpenFailure(error);
   // Reading past the end is asked only of data that holds nothing: an empty catalog, unless it

@@ -93,11 +93,12 @@ enum class FormCommand {
   last,
   goTo,
   back,
+  list,
 };
 
 // The form's commands; those with a piece make the menu line, from row 25, column 5, to 73.
 // clang-format off
-inline constexpr CommandTable<FormCommand, 12> formCommands = {{
+inline constexpr CommandTable<FormCommand, 13> formCommands = {{
     // command              letter  keys                                                                 gap      before   key  after
     {FormCommand::next,     0,     {characterKey(' '), characterKey(enterKey),
                                     extendedKey(scanCode::right), extendedKey(scanCode::pageDown)}},
@@ -112,6 +113,7 @@ inline constexpr CommandTable<FormCommand, 12> formCommands = {{
     {FormCommand::last,     0,     {extendedKey(scanCode::down), extendedKey(scanCode::end)}},
     {FormCommand::goTo,     'G'},
     {FormCommand::back,     0,     {characterKey(backspaceKey)}},
+    {FormCommand::list,     'L',   {characterKey(tabKey)}},
 }};
 // clang-format on
 static_assert(commandColumns(formCommands, 6).last == 73);

@@ -1,10 +1,14 @@
 #include "screens/record_list.h"
 
 #include <algorithm>
+#include <variant>
 
 #include "catalog/record_count.h"
 #include "catalog/record_starts.h"
 #include "catalog/records.h"
+#include "platform/console/console.h"
+#include "platform/console/keyboard.h"
+#include "platform/console/terminal.h"
 #include "platform/data_file/catalog_file.h"
 #include "screens/catalog_form.h"
 
@@ -124,8 +128,7 @@ std::string listHeaderNames(const ListColumns& columns, bool filtered) {
   names += ' ' + fitted("Image Name", columns.image);
   names += ' ' + fitted("Library Name", columns.library);
   if (filtered) names += ' ' + fitted("Where", columns.where);
-  names +=
-      ' ' + fitted(filtered ? "Title, or the line that holds the text" : "Title", columns.last);
+  names += ' ' + fitted(filtered ? "Title, or the line with the text" : "Title", columns.last);
   return names;
 }
 
@@ -182,15 +185,21 @@ ListEntry entryAt(RecordList& list, int64_t start) {
   CatalogRecord record;
   const RecordFilter* filter = list.filter ? &*list.filter : nullptr;
   std::string upper;
+  // The fields the row shows are lines 1 to 3; a filtered row reads on to the first line where
+  // the text stands.
+  bool found = false;
   readRecordAt(start, record, [&](const RecordLine& line) {
-    if (filter == nullptr) return line.number != 0 && line.number < 3;
-    if (!fieldLooksIn(filter->field, line.number) || line.text.empty()) return true;
-    upper.assign(line.text);
-    for (char& c : upper) c = upperCase(c);
-    if (upper.find(filter->text) == std::string::npos) return true;
-    entry.where = whereLabel(line.number);
-    if (line.number == 0 || line.number > 3) entry.hitLine.assign(line.text);
-    return false;
+    if (filter != nullptr && !found && fieldLooksIn(filter->field, line.number) &&
+        !line.text.empty()) {
+      upper.assign(line.text);
+      for (char& c : upper) c = upperCase(c);
+      if (upper.find(filter->text) != std::string::npos) {
+        found = true;
+        entry.where = whereLabel(line.number);
+        if (line.number == 0 || line.number > 3) entry.hitLine.assign(line.text);
+      }
+    }
+    return line.number != 0 && (line.number < 3 || (filter != nullptr && !found));
   });
   entry.imageName = std::move(record.imageName);
   entry.libraryName = std::move(record.libraryName);
@@ -338,4 +347,223 @@ bool filterListOn(RecordList& list) {
     keepHitInView(list);
   }
   return !list.filter->done;
+}
+
+namespace {
+
+// The list that goes on between keys: its filter, and else the count.
+RecordList* listGoingOn = nullptr;
+
+// The idle work while the list shows: a stretch of its filter, or else of the count.
+bool listIdleStep() {
+  if (listGoingOn != nullptr && filterListOn(*listGoingOn)) return true;
+  countOn();
+  return countUnderWay();
+}
+
+// The page as it shows now, and which row the cursor is on (-1 for none).
+struct ShownPage {
+  std::vector<ListEntry> rows;
+  int cursorRow = -1;
+};
+
+ShownPage pageOf(RecordList& list) {
+  ShownPage page{listPage(list), -1};
+  const int64_t cursor = cursorRecord(list);
+  for (std::size_t i = 0; i < page.rows.size(); ++i)
+    if (page.rows[i].start == cursor) page.cursorRow = static_cast<int>(i);
+  return page;
+}
+
+// Where the list stands, for the header's right.
+std::string placeText(RecordList& list, const std::vector<ListEntry>& rows) {
+  if (list.filter) return filterPlaceText(*list.filter, list.stopped);
+  const int64_t first = rows.empty() ? 0 : rows.front().number;
+  const int64_t last = rows.empty() ? 0 : rows.back().number;
+  return listPlaceText(first, last, recordTotal());
+}
+
+void drawHeaderRow(const ListColumns& columns, bool filtered, const std::string& place) {
+  std::string names = listHeaderNames(columns, filtered);
+  const auto width = static_cast<std::size_t>(console.columns);
+  names.resize(width, ' ');
+  // Where the list stands takes the row's right, the names giving way to it after two blanks.
+  if (place.size() + 3 < width)
+    names.replace(width - place.size() - 3, place.size() + 3, "   " + place);
+  moveCursor(1, 1);
+  setColors(15, 1);
+  writeGlyphs(names.substr(0, width));
+  setColors(7, 1);
+}
+
+void drawRows(const ShownPage& page, const ListColumns& columns, const std::string& highlight) {
+  for (std::size_t i = 0; i < page.rows.size(); ++i) {
+    const ListRowCells row = layOutListRow(page.rows[i], columns, highlight);
+    const bool cursor = static_cast<int>(i) == page.cursorRow;
+    moveCursor(2 + static_cast<int>(i), 1);
+    std::string cells = row.cells;
+    cells.resize(static_cast<std::size_t>(console.columns), ' ');
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      const bool hit = c < row.hit.size() && row.hit[c];
+      if (cursor)
+        setColors(hit ? 4 : 1, 7);
+      else
+        setColors(hit ? 14 : 7, 1);
+      writeGlyphs(std::string_view(cells).substr(c, 1));
+    }
+  }
+  setColors(7, 1);
+}
+
+ListColumns columnsOf(const RecordList& list) {
+  return listColumns(console.columns, list.filter.has_value(), recordTotal());
+}
+
+void drawList(RecordList& list) {
+  setColors(7, 1);
+  clearScreen();
+  const ShownPage page = pageOf(list);
+  const ListColumns columns = columnsOf(list);
+  drawHeaderRow(columns, list.filter.has_value(), placeText(list, page.rows));
+  drawRows(page, columns, list.filter ? list.filter->text : std::string());
+  drawKeyLine(listCommands);
+}
+
+// The screen is the list's size for the window, its page as many rows as fit.
+void fitList(RecordList& list) {
+  const int rows = listScreenRows(), columns = listScreenColumns();
+  if (console.rows != rows || console.columns != columns) {
+    setColors(7, 1);
+    setScreenSize(rows, columns);
+  }
+  list.rows = rows - 2;
+}
+
+// Esc: the first that applies of stopping a running filter, clearing the filter, leaving.
+bool escapeList(RecordList& list) {
+  if (list.filter && !list.filter->done) {
+    list.filter->done = true;
+    list.stopped = true;
+    return false;
+  }
+  if (list.filter) {
+    filterList(list, {}, FilterField::all);
+    return false;
+  }
+  return true;
+}
+
+std::optional<ListEnd> runListCommand(RecordList& list, ListCommand command) {
+  const int64_t cursor = cursorRecord(list);
+  switch (command) {
+    case ListCommand::open:
+      if (cursor == 0) break;
+      return ListEnd{ListEnd::open, cursor};
+    case ListCommand::filter: return ListEnd{ListEnd::filter};
+    case ListCommand::goTo: return ListEnd{ListEnd::goTo};
+    case ListCommand::view:
+      if (cursor == 0) break;
+      return ListEnd{ListEnd::view, cursor};
+    case ListCommand::print:
+      if (cursor == 0) break;
+      return ListEnd{ListEnd::print, cursor};
+    case ListCommand::about: return ListEnd{ListEnd::about};
+    case ListCommand::escape:
+      if (escapeList(list)) return ListEnd{ListEnd::leave};
+      return std::nullopt;
+    case ListCommand::leave: return ListEnd{ListEnd::leave};
+    case ListCommand::stop:
+      if (list.filter && !list.filter->done) escapeList(list);
+      return std::nullopt;
+    case ListCommand::up: moveListCursor(list, -1); return std::nullopt;
+    case ListCommand::down: moveListCursor(list, 1); return std::nullopt;
+    case ListCommand::pageUp: moveListCursor(list, -list.rows); return std::nullopt;
+    case ListCommand::pageDown: moveListCursor(list, list.rows); return std::nullopt;
+    case ListCommand::first: listToFirst(list); return std::nullopt;
+    case ListCommand::last: listToLast(list); return std::nullopt;
+  }
+  beep();  // Enter, V or P on an empty list
+  return std::nullopt;
+}
+
+// A left press on a row picks it, and a second on the picked row opens it; on the key line it is
+// the command's key; the wheel moves the cursor three rows.
+std::optional<ListEnd> actOnListMouse(RecordList& list, const MouseEvent& event) {
+  switch (event.action) {
+    case MouseAction::wheelDown: moveListCursor(list, 3); break;
+    case MouseAction::wheelUp: moveListCursor(list, -3); break;
+    case MouseAction::press1: {
+      if (event.row == statusRow()) {
+        if (const std::optional<ListCommand> command = commandAtColumn(listCommands, event.column))
+          return runListCommand(list, *command);
+        break;
+      }
+      const int index = event.row - 2;
+      if (index < 0 || index >= static_cast<int>(list.shown.size())) break;
+      const int64_t start = list.shown[static_cast<std::size_t>(index)];
+      if (list.picked == start) return ListEnd{ListEnd::open, start};
+      // The cursor to the row clicked.
+      const int64_t steps = index - [&] {
+        const int64_t cursor = cursorRecord(list);
+        const auto at = std::find(list.shown.begin(), list.shown.end(), cursor);
+        return at == list.shown.end() ? 0 : static_cast<int>(at - list.shown.begin());
+      }();
+      moveListCursor(list, steps);
+      list.picked = start;
+      break;
+    }
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int listScreenRows() { return std::clamp(windowRows(), 2, largestListRows); }
+
+int listScreenColumns() { return std::clamp(windowColumns(), screenColumns, largestListColumns); }
+
+void drawListHeader(RecordList& list, std::optional<FilterField> choosing) {
+  std::string place = placeText(list, {});
+  if (choosing)
+    for (const FilterFieldName& name : filterFields)
+      if (name.field == *choosing) place = "Filter: Tab looks in " + std::string(name.shown);
+  drawHeaderRow(columnsOf(list), list.filter.has_value(), place);
+}
+
+ListEnd runRecordList(RecordList& list) {
+  RecordList* const before = listGoingOn;
+  listGoingOn = &list;
+  idleWork = listIdleStep;
+  // Once the list is left the count, if it is under way, goes on on its own.
+  struct Restore {
+    RecordList* before;
+    ~Restore() {
+      listGoingOn = before;
+      if (listGoingOn != nullptr || idleWork != listIdleStep) return;
+      idleWork = nullptr;
+      if (countUnderWay()) needRecordCount();
+    }
+  } restore{before};
+  for (;;) {
+    fitList(list);
+    drawList(list);
+    const InputEvent input = pollScreenInput();
+    if (const auto* event = std::get_if<MouseEvent>(&input)) {
+      if (const std::optional<ListEnd> end = actOnListMouse(list, *event)) return *end;
+      continue;
+    }
+    if (std::holds_alternative<PastedText>(input)) {
+      beep();
+      continue;
+    }
+    const std::string& key = std::get<std::string>(input);
+    if (key.empty()) continue;
+    if (const std::optional<ListCommand> command = commandForKey(listCommands, key)) {
+      list.picked = 0;
+      if (const std::optional<ListEnd> end = runListCommand(list, *command)) return *end;
+    } else {
+      beep();
+    }
+  }
 }

@@ -140,3 +140,23 @@ std::vector<ListEntry> listPage(RecordList& list);
 // A filter that is running goes on by a stretch, and the cursor takes its first hit once found;
 // false when there is none to run.
 bool filterListOn(RecordList& list);
+
+// How the list was left, or what it asks for: a record opened (its start), printed or viewed,
+// About, Go to or the filter field asked for, or the list left (by L, Tab, Q or Esc).
+struct ListEnd {
+  enum Kind { open, print, view, about, goTo, filter, leave } kind;
+  int64_t start = 0;
+};
+
+// The screen's size for the list in the window as it is: the whole window, up to the largest.
+int listScreenRows();
+int listScreenColumns();
+
+// Draws the list with its header and key line on a screen of listScreenRows by
+// listScreenColumns, and acts on its keys until it is left or asks for something. While a filter
+// runs, or the count of the records, it goes on between keys.
+ListEnd runRecordList(RecordList& list);
+
+// Draws the list's header row with the filter's field choice `field` while the filter field is
+// open, on the list's screen.
+void drawListHeader(RecordList& list, std::optional<FilterField> choosing = std::nullopt);

@@ -59,7 +59,7 @@ TEST_F(ProgramTest, NextKeysStepForwardAndWrapInTheOrderTyped) {
 TEST_F(ProgramTest, KeysOutsideTheTablesBeepOnceAndChangeNothing) {
   run(threeRecords, {});
   std::vector<Cell> before(console.cells, console.cells + 25 * 80);
-  for (const std::string key : {"x", "1", "\x1b", "\t", "\b", "\x03", "~"}) {
+  for (const std::string key : {"x", "1", "\x1b", "\b", "\x03", "~"}) {
     SCOPED_TRACE(key);
     run(threeRecords, {key});
     EXPECT_EQ(console.sounds, (std::vector<Sound>{{0, 0.0}}));

@@ -163,7 +163,7 @@ class ConsoleTest(unittest.TestCase):
         session.wait_for_text(6, 18, "IMAGE-001")
         session.send("v")
         session.wait_for_text(25, 5, VIEW_KEYS)
-        self.assertEqual(session.text_at(1, 1, 20), "Image Name: IMAGE-00")
+        self.assertEqual(session.text_at(2, 1, 20), "Image Name: IMAGE-00")
         session.send("Escape")
         session.wait_for_menu()
         session.send("q")
