@@ -48,6 +48,9 @@ constexpr std::string_view helpBeforeFormats =
     "  --export=FORMAT  write every record to standard output as ";
 constexpr std::string_view helpAfterFormats =
     ", and exit\n"
+    "  --find=TEXT      with --export, only the records that hold TEXT, found as F finds it\n"
+    "  --field=FIELD    with --find, look only in FIELD: all (the default), image, library,\n"
+    "                   title, description or more (lines 12 and later)\n"
     "  --               end the options, so that a CATALOG may begin with a dash\n"
     "  -h, --help       show this text and exit\n"
     "  --version        show the version and exit\n";
@@ -119,7 +122,7 @@ int run(const std::vector<std::string>& arguments) {
                       exportFormatNames(" or ") + std::string(helpAfterFormats));
     case CommandAction::version: return writeOut(versionText);
     case CommandAction::exportRecords:
-      return exportCatalog(findCatalog(line.catalog), line.exportFormat);
+      return exportCatalog(findCatalog(line.catalog), line.exportFormat, line.find, line.field);
     case CommandAction::browse: break;
   }
   catalogPath = findCatalog(line.catalog);

@@ -7,7 +7,7 @@
 
 namespace {
 
-enum class Option { printer, noMouse, exportRecords, help, version };
+enum class Option { printer, noMouse, exportRecords, find, field, help, version };
 constexpr std::size_t optionCount = static_cast<std::size_t>(Option::version) + 1;
 
 // clang-format off
@@ -15,15 +15,27 @@ struct OptionName {
   std::string_view name;  Option option;  bool takesValue;
 };
 // The options the program takes, by every name each Option has.
-constexpr std::array<OptionName, 6> optionNames = {{
+constexpr std::array<OptionName, 8> optionNames = {{
     {"--printer",           Option::printer,        true},
     {"--no-mouse",          Option::noMouse,        false},
     {"--export",            Option::exportRecords,  true},
+    {"--find",              Option::find,           true},
+    {"--field",             Option::field,          true},
     {"--help",              Option::help,           false},
     {"-h",                  Option::help,           false},
     {"--version",           Option::version,        false},
 }};
 // clang-format on
+
+// "all, image, library, title, description or more": the --field words.
+std::string filterFieldNames() {
+  std::string names;
+  for (std::size_t i = 0; i < filterFields.size(); ++i) {
+    if (i > 0) names += i + 1 == filterFields.size() ? " or " : ", ";
+    names += filterFields[i].word;
+  }
+  return names;
+}
 
 CommandLine refuse(std::string problem, std::string argument = {}) {
   CommandLine line;
@@ -78,6 +90,18 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
           break;
         }
         return refuse("the export format is neither " + exportFormatNames(" nor "), argument);
+      case Option::find:
+        if (!hasValue) return refuse("--find takes its text in the same word: --find=TEXT");
+        if (value.empty()) return refuse("--find= names no text");
+        line.find = value;
+        break;
+      case Option::field:
+        if (!hasValue) return refuse("--field takes its field in the same word: --field=FIELD");
+        if (const auto field = filterFieldNamed(value)) {
+          line.field = *field;
+          break;
+        }
+        return refuse("--field takes one of " + filterFieldNames(), argument);
       case Option::help: line.action = CommandAction::help; break;
       case Option::version: line.action = CommandAction::version; break;
     }
@@ -91,5 +115,9 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
     for (const Option browsing : {Option::printer, Option::noMouse})
       if (wordOf(browsing) != nullptr)
         return refuse("--export does not go with the browser's options", *wordOf(browsing));
+  if (wordOf(Option::find) != nullptr && wordOf(Option::exportRecords) == nullptr)
+    return refuse("--find goes only with --export", *wordOf(Option::find));
+  if (wordOf(Option::field) != nullptr && wordOf(Option::find) == nullptr)
+    return refuse("--field goes only with --find", *wordOf(Option::field));
   return line;
 }

@@ -18,7 +18,10 @@
 #endif
 
 #include "catalog/export_formats.h"
+#include "catalog/record_filter.h"
 #include "catalog/records.h"
+#include "catalog/search_scan.h"
+#include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/standard_output.h"
 #include "platform/text/cp437.h"
@@ -366,9 +369,43 @@ std::optional<ReadFailure> exportRecords(const FormatRow& format) {
   }
 }
 
+// Writes the records that hold `text` (in code page 437) where `field` looks, each with its number
+// in the whole catalog, which a count of the records between them gives. Stops as exportRecords
+// does.
+std::optional<ReadFailure> exportRecordsHolding(const FormatRow& format, const std::string& text,
+                                                FilterField field) {
+  RecordFilter filter = beginFilter(text, field);
+  filter.keep = SIZE_MAX;  // the hits of one stretch at a time, written and forgotten
+  RecordScan numbers = recordScanFrom(1, 1, catalogFile.lineFeedEnds);
+  while (!filter.done) {
+    try {
+      filterOn(filter);
+    } catch (const RunError& error) {
+      return ReadFailure{numbers.counted + 1, error.errorCode};
+    }
+    for (const int64_t start : filter.starts) {
+      output.recordStart = output.used;
+      try {
+        numbers.untilStart = start;
+        numbers.stopped = false;
+        while (!numbers.stopped && !numbers.ended) countStretch(numbers, std::size_t{1} << 20);
+        seekPosition(start);
+        exportRecord(format, numbers.counted);
+        reportCutLines(numbers.counted);
+      } catch (const RunError& error) {
+        output.used = output.recordStart;
+        return ReadFailure{numbers.counted, error.errorCode};
+      }
+    }
+    filter.starts.clear();
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
-int exportCatalog(const std::string& path, ExportFormat format) {
+int exportCatalog(const std::string& path, ExportFormat format,
+                  const std::optional<std::string>& find, FilterField field) {
   prepareStandardOutput();
   catalogName = escapeName(path);
   try {
@@ -386,7 +423,9 @@ int exportCatalog(const std::string& path, ExportFormat format) {
   int status = 0;
   try {
     putLiteral(rowOf(format).header);
-    const std::optional<ReadFailure> failure = exportRecords(rowOf(format));
+    const std::optional<ReadFailure> failure =
+        find ? exportRecordsHolding(rowOf(format), pastedText(*find), field)
+             : exportRecords(rowOf(format));
     sendOutput(output.used);
     if (failure)
       writeStandardError("velmar: " + catalogName + ": record " + std::to_string(failure->number) +

@@ -1,5 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
+
+#include "catalog/record_filter.h"
 
 // The catalog's text for other tools: every record, in file order, on standard output.
 
@@ -13,5 +16,9 @@ enum class ExportFormat { csv, jsonLines };
 // written), a record cannot be read or the file became shorter (the records before it written)
 // or standard output cannot be written; 1 too, once every record is written, when lines over
 // textLimit were cut, each named in a line on standard error. Puts SIGPIPE at its default, so
-// that a reader that goes away ends the program. Never touches the terminal.
-int exportCatalog(const std::string& path, ExportFormat format);
+// that a reader that goes away ends the program. Never touches the terminal. With `find` (UTF-8,
+// taken into code page 437 as typed text is) only the records that hold it, under the search's
+// rules and in the lines `field` looks in, each with its number in the whole catalog.
+int exportCatalog(const std::string& path, ExportFormat format,
+                  const std::optional<std::string>& find = std::nullopt,
+                  FilterField field = FilterField::all);

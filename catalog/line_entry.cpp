@@ -184,7 +184,9 @@ EntryStep editLine(LineEntry entry, std::string_view key) {
       break;
     case toggleInsert: entry.insertMode = !entry.insertMode; break;
     case accept: effect = EntryEffect::accept; break;
-    case abandon: effect = entry.rules.breakLeaves ? EntryEffect::leave : EntryEffect::abandon; break;
+    case abandon:
+      effect = entry.rules.breakLeaves ? EntryEffect::leave : EntryEffect::abandon;
+      break;
     case refuse: effect = EntryEffect::beep; break;
     case lineFeed:
     case ignore: break;
@@ -279,8 +281,8 @@ std::optional<std::string> promptForText(std::string_view prompt, EntryRules rul
         clearKeyboard();
         drawField(field, entry);
         // Where it fits on the row, which never scrolls the screen.
-        moveCursor(field.row, std::min(console.column,
-                                       console.columns + 1 - static_cast<int>(breakMessage.size())));
+        moveCursor(field.row, std::min(console.column, console.columns + 1 -
+                                                           static_cast<int>(breakMessage.size())));
         writeText(breakMessage);
         throw ProgramEnd{breakStatus};
     }

@@ -38,10 +38,10 @@ struct LineEntry {
 // What a key does besides changing the line.
 enum class EntryEffect {
   none,
-  beep,     // the key is refused or ignored with a beep
-  accept,   // Enter: the line is done
-  leave,    // Esc or Ctrl+U on an empty line: the entry ends without a text
-  abandon,  // Ctrl+C: the entry, and the program, end at once
+  beep,       // the key is refused or ignored with a beep
+  accept,     // Enter: the line is done
+  leave,      // Esc or Ctrl+U on an empty line: the entry ends without a text
+  abandon,    // Ctrl+C: the entry, and the program, end at once
   nextField,  // Tab in the filter field: the next field to look in
 };
 

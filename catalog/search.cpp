@@ -86,8 +86,8 @@ void searchForward() {
   for (char& c : searchText) c = upperCase(c);
   presentScreen();  // shown before the first read, which may take long on a slow disk
   // A text with a character that code page 437 lacks is in no record: nothing is read for it.
-  const SearchEnd end = holdsCharacterWithoutCode(searchText) ? SearchEnd::notFound
-                                                              : moveToRecordHolding(searchText);
+  const SearchEnd end =
+      holdsCharacterWithoutCode(searchText) ? SearchEnd::notFound : moveToRecordHolding(searchText);
   if (end != SearchEnd::stopped && end != SearchEnd::notFound) searchFoundStart = recordStart;
   showRecord();
   clearStatusLine();

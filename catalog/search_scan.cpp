@@ -680,13 +680,20 @@ void countLines(RecordScan& scan, const char* bytes, std::size_t count, int64_t 
     if (part.end == SplitEnd::more) break;
     if (part.end == SplitEnd::endOfData) {
       // The line ends in front of the 0x1A, if one was begun; the data ends there.
-      if (scan.split.started && !countLine(scan)) return;
+      if (scan.split.started && !countLine(scan)) {
+        scan.at = base + static_cast<int64_t>(used);
+        return;
+      }
       scan.ended = true;
       scan.dataEnd = base + static_cast<int64_t>(used);
       scan.at = scan.dataEnd;
       return;
     }
-    if (!countLine(scan)) return;
+    if (!countLine(scan)) {
+      // Stopped behind the line that began the record: the count can go on from there.
+      scan.at = base + static_cast<int64_t>(used);
+      return;
+    }
   }
   scan.at = base + static_cast<int64_t>(used);
   if (!fileEnds || used < count) return;
@@ -910,9 +917,9 @@ void countStretch(RecordScan& scan, std::size_t bytes) {
   if (!scan.inLine) {
     const PlainCount plain = countPlain(scan, scan.buffer.data(), count, base, fileEnds,
                                         plainStretchOf(scan.split.lineFeedEnds));
-    if (scan.stopped) return;
     used = plain.to;
     scan.at = base + static_cast<int64_t>(used);
+    if (scan.stopped) return;  // behind the record it stopped at: the count can go on from there
     if (!plain.notPlain) {
       if (fileEnds && used == count) {
         scan.ended = true;

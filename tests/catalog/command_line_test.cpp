@@ -22,6 +22,9 @@ std::string described(const CommandLine& line) {
   if (line.catalog) text += " catalog=" + *line.catalog;
   if (line.printer) text += " printer=" + *line.printer;
   if (line.noMouse) text += " no-mouse";
+  if (line.find) text += " find=" + *line.find;
+  if (line.field != FilterField::all)
+    text += " field=" + std::string(filterFields[static_cast<std::size_t>(line.field)].word);
   return text;
 }
 
@@ -47,6 +50,10 @@ TEST(CommandLine, TakesTheSynopsisForms) {
       {{"--export=csv"}, "export csv"},
       {{"--export=jsonl", "--", "-dir/"}, "export jsonl catalog=-dir/"},
       {{"cat.dat", "--export=jsonl"}, "export jsonl catalog=cat.dat"},
+      {{"--export=csv", "--find=Ab c"}, "export csv find=Ab c"},
+      {{"--find=--x", "--field=title", "--export=jsonl", "D"},
+       "export jsonl catalog=D find=--x field=title"},
+      {{"--export=csv", "--find=x", "--field=all"}, "export csv find=x"},
       {{"--help"}, "help"},
       {{"-h"}, "help"},
       {{"--", "-h"}, "browse catalog=-h"},
@@ -95,6 +102,14 @@ TEST(CommandLine, RefusesWhatTheSynopsisDoesNotTake) {
        "refused: --export does not go with the browser's options [--printer=lp]"},
       {{"--no-mouse", "--export=csv"},
        "refused: --export does not go with the browser's options [--no-mouse]"},
+      {{"--find=x"}, "refused: --find goes only with --export [--find=x]"},
+      {{"--export=csv", "--find"},
+       "refused: --find takes its text in the same word: --find=TEXT []"},
+      {{"--export=csv", "--find="}, "refused: --find= names no text []"},
+      {{"--export=csv", "--field=title"}, "refused: --field goes only with --find [--field=title]"},
+      {{"--export=csv", "--find=x", "--field=Title"},
+       "refused: --field takes one of all, image, library, title, description or more "
+       "[--field=Title]"},
       {{"--help", "cat.dat"}, "refused: --help stands alone []"},
       {{"--no-mouse", "--version"}, "refused: --version stands alone []"},
       {{"--help", "--version"}, "refused: --help stands alone []"},

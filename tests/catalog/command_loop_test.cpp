@@ -144,10 +144,8 @@ struct RunOutcome {
 TEST_F(ProgramTest, EachMenuCommandActsAlikeForItsLetterAndAClickOnIt) {
   const auto outcome = [&](const std::vector<InputEvent>& keys) {
     const int status = run(threeRecords, keys);
-    return RunOutcome{status,
-                      {console.cells, console.cells + 25 * 80},
-                      console.sounds,
-                      currentRecord.imageName};
+    return RunOutcome{
+        status, {console.cells, console.cells + 25 * 80}, console.sounds, currentRecord.imageName};
   };
   int shown = 0;
   for (std::size_t i = 0; i < formCommands.size(); ++i) {

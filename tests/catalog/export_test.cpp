@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/catalog_model.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -52,12 +54,14 @@ class ExportTest : public DataFileTest {
     directory.write("VELMAR.DAT", bytes);
     return exportFile("VELMAR.DAT", format, output);
   }
-  Outcome exportFile(const std::string& path, ExportFormat format, const char* output = nullptr) {
+  Outcome exportFile(const std::string& path, ExportFormat format, const char* output = nullptr,
+                     const std::optional<std::string>& find = std::nullopt,
+                     FilterField field = FilterField::all) {
     int status;
     {
       Redirect out(STDOUT_FILENO, output ? output : "out.txt", output == nullptr);
       Redirect err(STDERR_FILENO, "err.txt", true);
-      status = exportCatalog(path, format);
+      status = exportCatalog(path, format, find, field);
     }
     return {status, output ? "" : fileText("out.txt"), fileText("err.txt")};
   }
@@ -288,6 +292,49 @@ TEST_F(ExportTest, ARecordLargerThanTheOutputBufferIsWrittenWhole) {
   EXPECT_NE(json.out.find("\"\\u0001\\u0002\\u0003\\u0004 more line 99999\"],\"closed\":true}\n"
                           "{\"number\":2,"),
             std::string::npos);
+}
+
+// --find: the records that hold the text where the field looks, as the model finds them, each
+// with its number in the whole catalog and its position, over random catalogs.
+TEST_F(ExportTest, FindExportsTheRecordsThatHoldTheTextWithTheirNumbers) {
+  std::mt19937 random(99);
+  const std::string texts[] = {"harbour", "'pa", "Ab", "x", "LANTERN", "caf\xC3\xA9"};
+  for (int round = 0; round < 60 && !HasFailure(); ++round) {
+    const std::string bytes = randomCatalog(random) + catalogOf({{"CAF\x90", "caf\x82"}});
+    const CatalogModel model(bytes);
+    directory.write("VELMAR.DAT", bytes);
+    for (const FilterFieldName& name : filterFields) {
+      const std::string& text = texts[random() % std::size(texts)];
+      SCOPED_TRACE("round " + std::to_string(round) + ": " + text + " in " +
+                   std::string(name.word));
+      std::string upper = text == "caf\xC3\xA9" ? "CAF\x90" : text;
+      for (char& c : upper) c = upperCase(c);
+      std::string expected;
+      for (std::size_t i = 0; i < model.count(); ++i) {
+        const ModelRecord& record = model.records[i];
+        if (!record.closed) continue;
+        for (std::size_t line = 0; line < record.lines.size(); ++line) {
+          const bool marker = line + 1 == record.lines.size();
+          std::string folded = record.lines[line];
+          for (char& c : folded) c = upperCase(c);
+          if (!folded.empty() && fieldLooksIn(name.field, marker ? 0 : int64_t(line) + 1) &&
+              folded.find(upper) != std::string::npos) {
+            expected += "{\"number\":" + std::to_string(i + 1) +
+                        ",\"position\":" + std::to_string(record.start + 1) + "\n";
+            break;
+          }
+        }
+      }
+      const Outcome outcome =
+          exportFile("VELMAR.DAT", ExportFormat::jsonLines, nullptr, text, name.field);
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      std::string got;
+      std::istringstream lines(outcome.out);
+      for (std::string line; std::getline(lines, line);)
+        got += line.substr(0, line.find(",\"imageName\"")) + "\n";
+      EXPECT_EQ(got, expected);
+    }
+  }
 }
 
 TEST_F(ExportTest, ACatalogThatCannotBeOpenedGivesOneLineAndNothingElse) {

@@ -41,7 +41,7 @@ std::string randomCatalogForCounting(std::mt19937& random) {
 }
 
 // The count over stretches of every size, with both vector widths, gives the model's records,
-// the end of its data, and a mark at every third record.
+// the end of its data, and a mark at every third record; stopped at every record, it goes on.
 TEST_F(RecordCountTest, CountsTheModelsRecordsOnRandomCatalogs) {
   std::mt19937 random(42);
   for (int round = 0; round < 200 && !HasFailure(); ++round) {
@@ -68,6 +68,19 @@ TEST_F(RecordCountTest, CountsTheModelsRecordsOnRandomCatalogs) {
         for (std::size_t i = 0; i < model.count(); i += 3)
           expected.emplace_back(model.records[i].start + 1, static_cast<int64_t>(i) + 1);
         EXPECT_EQ(marks, expected);
+
+        // Stopped at each record in turn and gone on from there, it meets every start once.
+        RecordScan stops = recordScanFrom(1, 1, catalogFile.lineFeedEnds);
+        std::vector<int64_t> met;
+        while (!stops.ended) {
+          stops.untilNumber = stops.counted + 1;
+          stops.stopped = false;
+          countStretch(stops, stretch);
+          if (stops.stopped) met.push_back(stops.lastStart - 1);
+        }
+        std::vector<int64_t> modelStarts;
+        for (const auto& record : model.records) modelStarts.push_back(record.start);
+        EXPECT_EQ(met, modelStarts);
       }
     }
     scanVectors = ScanVectors::widest;

@@ -18,7 +18,7 @@ import harness  # noqa: E402
 PROGRAM = None
 
 SYNOPSIS = (b"Usage: velmar [--printer=DEST] [--no-mouse] [--] [CATALOG]\n"
-            b"       velmar --export=FORMAT [--] [CATALOG]\n"
+            b"       velmar --export=FORMAT [--find=TEXT [--field=FIELD]] [--] [CATALOG]\n"
             b"       velmar -h | --help | --version\n")
 
 TWO_RECORDS = harness.catalog(["IMAGE-001", "First library"], ["IMAGE-002", "Second library"])
