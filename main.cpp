@@ -29,8 +29,9 @@ constexpr std::string_view helpBeforeFormats =
     "the current directory. Arrows move between records, F finds text, N finds it again,\n"
     "G goes to a record by its number, Backspace back to where the last jump came from,\n"
     "V shows the whole record (its first row says which record of how many), P prints it,\n"
-    "A shows About, Q quits. A search ignores case, of accented letters too, and Esc or\n"
-    "Ctrl+C stops it. See velmar(1).\n"
+    "L or Tab lists the records one a row (F there keeps those that hold a text), A shows\n"
+    "About, Q quits. A search ignores case, of accented letters too, and Esc or Ctrl+C\n"
+    "stops it. See velmar(1).\n"
     "\n"
 #ifdef _WIN32
     "  --printer=DEST   print on DEST: a device or file given as a path (C:\\paper.txt,\n"

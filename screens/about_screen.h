@@ -82,7 +82,7 @@ static_assert(std::all_of(aboutCreditLines.begin(), aboutCreditLines.end(),
 inline constexpr std::array<std::string_view, 3> aboutHelpLines = {
     "MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
     "and ENTER keys can be used to browse forward through the records.",
-    "V shows the whole record. A failed printout says why. -h: --help.",
+    "L or Tab: list  G: go to record  Backspace: back  V: whole record",
 };
 static_assert(std::all_of(aboutHelpLines.begin(), aboutHelpLines.end(),
                           [](std::string_view line) { return line.size() == aboutLineWidth; }));

@@ -13,8 +13,9 @@ constexpr std::size_t formWidth = 77;  // every constant screen row covers colum
 using FormRow = Cp437Row<formWidth>;
 constexpr FormRow formRow(std::string_view utf8) { return cp437Row<formWidth>(utf8); }
 
-// The one-line notice on row 23, columns 23 to 60; the About screen shows it too.
-inline constexpr std::string_view formNotice = "Read-only catalog browser, version 1.0";
+// The one-line notice on row 23, columns 23 to 60: the keys a new user needs most, centred; the
+// About screen shows it too.
+inline constexpr std::string_view formNotice = "   L list  G go to  V whole record    ";
 static_assert(formNotice.size() == 38);
 
 // Rows 1 to 24 of the form, as they look on the screen.
@@ -41,7 +42,7 @@ inline constexpr std::array<FormRow, 24> catalogFormRows = {
     formRow("  │ │ __________________________________________________________________  │ │"),
     formRow("  │ │ __________________________________________________________________  │ │"),
     formRow("  │ └─────────────────────────────────────────────────────────────────────┘ │"),
-    formRow("  │                   Read-only catalog browser, version 1.0                │"),
+    formRow("  │                      L list  G go to  V whole record                    │"),
     formRow("  └─────────────────────────────────────────────────────────────────────────┘"),
 };
 static_assert(catalogFormRows[22].text().substr(22, formNotice.size()) == formNotice);

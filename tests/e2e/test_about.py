@@ -17,7 +17,7 @@ BLUE, LIGHT_GREY, YELLOW, BRIGHT_WHITE = 1, 7, 14, 15
 PROMPT = "Press any key to continue..."
 MORE_INFO = ("MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ",
              "and ENTER keys can be used to browse forward through the records.",
-             "V shows the whole record. A failed printout says why. -h: --help.")
+             "L or Tab: list  G: go to record  Backspace: back  V: whole record")
 
 
 THREE_RECORDS = harness.catalog(

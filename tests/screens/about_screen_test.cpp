@@ -88,7 +88,7 @@ ExpectedScreen pageTwo() {
   ExpectedScreen page = pageOne();
   page.write(19, 7, "MORE INFO: In addition to the RIGHT arrow key, the SPACE, RETURN ", 'e');
   page.write(20, 7, "and ENTER keys can be used to browse forward through the records.", 'e');
-  page.write(21, 7, "V shows the whole record. A failed printout says why. -h: --help.", 'e');
+  page.write(21, 7, "L or Tab: list  G: go to record  Backspace: back  V: whole record", 'e');
   return page;
 }
 
