@@ -9,9 +9,10 @@
 
 // The text console: an 80x25 screen of code page 437 cells with a cursor and current colours,
 // a queue of input events and a speaker; a screen of its own (the list) may take another size, up
-// to largestScreenRows by largestScreenColumns, the last row its status line. This is the model the whole program writes to; the
-// terminal layer (platform/terminal.h) shows it and fills the queue, which platform/keyboard.h
-// takes from. Without a started terminal it works on its own, which is how the tests use it.
+// to largestScreenRows by largestScreenColumns, the last row its status line. This is the model
+// the whole program writes to; the terminal layer (platform/terminal.h) shows it and fills the
+// queue, which platform/keyboard.h takes from. Without a started terminal it works on its own,
+// which is how the tests use it.
 
 constexpr int screenRows = 25;
 constexpr int screenColumns = 80;
@@ -73,7 +74,7 @@ void resetConsole();
 // the last row never does.
 void setScreenSize(int rows, int columns);
 
-// Cursor to (row, column); both from 1, row up to 25, column up to 80.
+// Cursor to (row, column); both from 1, kept within the screen's rows and columns.
 void moveCursor(int row, int column);
 // The cursor is invisible from now on.
 void hideCursor();
@@ -81,9 +82,10 @@ void hideCursor();
 void showCursor(CursorShape shape);
 // Colours for later writes, clears and scrolls: foreground 0-31 (16-31 blinking), background 0-7.
 void setColors(int foreground, int background);
-// All 25 rows blank in the current colours; cursor to (1, 1).
+// Every row blank in the current colours; cursor to (1, 1).
 void clearScreen();
-// Rows 1 to 24 blank in the current colours; cursor to (1, 1). Row 25 is left as it is.
+// The rows above the status line blank in the current colours; cursor to (1, 1). The status
+// line is left as it is.
 void clearTextArea();
 // Writes text from the cursor with the console's wrapping, scrolling and control codes (the codes
 // of screenControls, platform/cp437.h).
@@ -109,5 +111,5 @@ inline Cell& cellAt(int row, int column) {
   return console.cells[(row - 1) * console.columns + column - 1];
 }
 
-// The characters of one row (1-25) as CP437 text, for tests and diagnostics.
+// The characters of one row (from 1) as CP437 text, for tests and diagnostics.
 std::string rowText(int row);

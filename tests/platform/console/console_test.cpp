@@ -19,6 +19,16 @@ class ConsoleTest : public ::testing::Test {
   }
 };
 
+// The sizes a screen may take: the form's, the short window's list, and larger lists.
+struct ScreenSize {
+  int rows, columns;
+};
+constexpr ScreenSize screenSizes[] = {{25, 80}, {22, 80}, {40, 120}, {100, 250}};
+
+std::string sizeName(const ScreenSize& size) {
+  return std::to_string(size.columns) + "x" + std::to_string(size.rows);
+}
+
 struct WriteCase {
   const char* name;
   int row, column;  // cursor before
@@ -27,33 +37,45 @@ struct WriteCase {
   int endRow, endColumn;
 };
 
+// The write rules at every size, with R rows and C columns: the last row is the status line, the
+// rows above it scroll.
 TEST_F(ConsoleTest, CursorFollowsTheWriteRules) {
-  const WriteCase cases[] = {
-      {"fits on the row", 3, 10, "hello", false, 3, 15},
-      {"ends exactly at column 80: cursor waits past the row", 3, 76, "abcde", false, 3, 81},
-      {"too long for the rest of the row starts on the next", 3, 76, "abcdef", false, 4, 7},
-      {"too long but at column 1 wraps in place", 3, 1, std::string(85, 'x'), false, 4, 6},
-      {"77 characters on row 24 without a line end do not scroll", 24, 1, std::string(77, 'x'),
-       false, 24, 78},
-      {"line end from row 24 scrolls and stays on 24", 24, 1, "x", true, 24, 1},
-      {"line end from row 25 scrolls and goes to 24", 25, 5, "x", true, 24, 1},
-      {"tab to the next multiple of eight plus one", 3, 2, "\t", false, 3, 9},
-      {"tab from column 9", 3, 9, "\t", false, 3, 17},
-      {"CR and LF are line ends", 3, 5, "a\rb\nc", false, 5, 2},
-      {"11 homes the cursor", 5, 5, "\x0b", false, 1, 1},
-      {"28 29 30 31 move right left up down", 5, 5, "\x1c\x1c\x1d\x1e\x1f\x1f", false, 6, 6},
-      {"cursor keys stop at the edges", 1, 1, "\x1d\x1e", false, 1, 1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    SetUp();
-    moveCursor(c.row, c.column);
-    if (c.withLineEnd)
-      writeLine(c.text);
-    else
-      writeText(c.text);
-    EXPECT_EQ(console.row, c.endRow);
-    EXPECT_EQ(console.column, c.endColumn);
+  for (const ScreenSize& size : screenSizes) {
+    SCOPED_TRACE(sizeName(size));
+    const int R = size.rows, C = size.columns;
+    const WriteCase cases[] = {
+        {"fits on the row", 3, 10, "hello", false, 3, 15},
+        {"ends exactly at the last column: cursor waits past the row", 3, C - 4, "abcde", false, 3,
+         C + 1},
+        {"too long for the rest of the row starts on the next", 3, C - 4, "abcdef", false, 4, 7},
+        {"too long but at column 1 wraps in place", 3, 1, std::string(C + 5, 'x'), false, 4, 6},
+        {"a row short of full on the last text row does not scroll", R - 1, 1,
+         std::string(C - 3, 'x'), false, R - 1, C - 2},
+        {"line end from the last text row scrolls and stays there", R - 1, 1, "x", true, R - 1, 1},
+        {"line end from the status line scrolls and goes to the row above", R, 5, "x", true, R - 1,
+         1},
+        {"tab to the next multiple of eight plus one", 3, 2, "\t", false, 3, 9},
+        {"tab from column 9", 3, 9, "\t", false, 3, 17},
+        {"tab from the last column waits past the row", 3, C, "\t", false, 3, C + 1},
+        {"CR and LF are line ends", 3, 5, "a\rb\nc", false, 5, 2},
+        {"11 homes the cursor", 5, 5, "\x0b", false, 1, 1},
+        {"28 29 30 31 move right left up down", 5, 5, "\x1c\x1c\x1d\x1e\x1f\x1f", false, 6, 6},
+        {"cursor keys stop at the edges", 1, 1, "\x1d\x1e", false, 1, 1},
+        {"down stops above the status line", R - 1, 5, "\x1f", false, R - 1, 5},
+        {"a move is kept within the screen", R + 10, C + 10, "", false, R, C},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      SetUp();
+      setScreenSize(R, C);
+      moveCursor(c.row, c.column);
+      if (c.withLineEnd)
+        writeLine(c.text);
+      else
+        writeText(c.text);
+      EXPECT_EQ(console.row, c.endRow);
+      EXPECT_EQ(console.column, c.endColumn);
+    }
   }
 }
 
@@ -67,29 +89,43 @@ TEST_F(ConsoleTest, WaitingCursorTakesALineEndBeforeTheNextCharacter) {
   EXPECT_EQ(console.column, 2);
 }
 
-TEST_F(ConsoleTest, ScrollingMovesRowsOneToTwentyFourAndNeverRow25) {
-  moveCursor(1, 1);
-  writeText("top");
-  moveCursor(2, 1);
-  writeText("second");
-  moveCursor(25, 1);
-  writeText("status");
-  setColors(14, 2);
-  moveCursor(24, 1);
-  writeLine("last");
-  EXPECT_EQ(rowText(1).substr(0, 6), "second");
-  EXPECT_EQ(rowText(23).substr(0, 4), "last");
-  EXPECT_EQ(rowText(24), std::string(80, ' '));
-  EXPECT_EQ(cellAt(24, 1).background, 2) << "the new row is blank in the current colours";
-  EXPECT_EQ(rowText(25).substr(0, 6), "status");
-}
+// At every size the rows above the status line scroll, in the current colours, and the status
+// line never does; text past its end scrolls them too.
+TEST_F(ConsoleTest, ScrollingMovesTheRowsAboveTheStatusLineAndNeverIt) {
+  for (const ScreenSize& size : screenSizes) {
+    SCOPED_TRACE(sizeName(size));
+    SetUp();
+    setScreenSize(size.rows, size.columns);
+    const int R = size.rows, C = size.columns;
+    EXPECT_EQ(statusRow(), R);
+    moveCursor(1, 1);
+    writeText("top");
+    moveCursor(2, 1);
+    writeText("second");
+    moveCursor(R, 1);
+    writeText("status");
+    setColors(14, 2);
+    moveCursor(R - 1, 1);
+    writeLine("last");
+    EXPECT_EQ(rowText(1).substr(0, 6), "second");
+    EXPECT_EQ(rowText(R - 2).substr(0, 4), "last");
+    EXPECT_EQ(rowText(R - 1), std::string(static_cast<std::size_t>(C), ' '));
+    EXPECT_EQ(cellAt(R - 1, C).background, 2) << "the new row is blank in the current colours";
+    EXPECT_EQ(rowText(R).substr(0, 6), "status");
 
-TEST_F(ConsoleTest, TextWrittenOnRow25PastColumn80ScrollsTheTextArea) {
-  moveCursor(25, 76);
-  writeText("12345");
-  writeText("6");  // the waiting cursor takes a line end: from row 25 that scrolls 1-24
-  EXPECT_EQ(rowText(25).substr(75, 5), "12345");
-  EXPECT_EQ(cellAt(24, 1).character, '6');
+    moveCursor(R, C - 4);
+    writeText("12345");
+    writeText("6");  // the waiting cursor takes a line end: from the status line that scrolls
+    EXPECT_EQ(rowText(R).substr(static_cast<std::size_t>(C - 5), 5), "12345");
+    EXPECT_EQ(cellAt(R - 1, 1).character, '6');
+
+    // The text area cleared leaves the status line; the screen cleared takes it too.
+    clearTextArea();
+    EXPECT_EQ(rowText(R - 1), std::string(static_cast<std::size_t>(C), ' '));
+    EXPECT_EQ(rowText(R).substr(0, 6), "status");
+    clearScreen();
+    EXPECT_EQ(rowText(R), std::string(static_cast<std::size_t>(C), ' '));
+  }
 }
 
 TEST_F(ConsoleTest, ColoursAndBlinkGoIntoTheCells) {

@@ -157,9 +157,9 @@ struct FakeTerminal {
                                                 [&](int m) { return m < r; }));
     };
     int wrong = 0;
-    for (int r = 1; r <= screenRows; ++r) {
+    for (int r = 1; r <= shownConsole.rows; ++r) {
       if (missing(r)) continue;
-      for (int c = 1; c <= screenColumns; ++c) {
+      for (int c = 1; c <= shownConsole.columns; ++c) {
         const Cell& cell = shownConsole.cells[(r - 1) * shownConsole.columns + c - 1];
         const Glyph& glyph = screen[top + shownAt(r) - 1][left + c - 1];
         if (glyph.character != cp437ToUnicode[cell.character] ||
@@ -172,7 +172,7 @@ struct FakeTerminal {
     EXPECT_EQ(cursorVisible, shownConsole.cursorVisible && !missing(shownConsole.row));
     if (cursorVisible) {
       EXPECT_EQ(row, top + shownAt(shownConsole.row));
-      EXPECT_EQ(column, left + std::min(shownConsole.column, screenColumns));
+      EXPECT_EQ(column, left + std::min(shownConsole.column, shownConsole.columns));
     }
   }
 };
@@ -407,6 +407,58 @@ TEST_F(RendererTest, LargerTerminalShowsTheScreenCentredOnACleanMargin) {
   shown.valid = false;
   frame();
   terminal.expectShows(console, 1, 5);
+}
+
+// A screen of another size (the list's) is drawn whole at its size, in the window's middle where
+// the window is larger, no row left out whatever the window's height; the form's screen after it
+// is drawn whole again.
+TEST_F(RendererTest, AScreenOfAnotherSizeIsDrawnWholeInTheWindowsMiddle) {
+  struct Case {
+    int rows, columns, width, height, top, left;
+  };
+  const Case cases[] = {{22, 80, 80, 22, 0, 0},
+                        {24, 80, 80, 24, 0, 0},
+                        {40, 120, 120, 40, 0, 0},
+                        {100, 250, 250, 100, 0, 0},
+                        {100, 250, 300, 121, 10, 25}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " in " +
+                 std::to_string(c.width) + "x" + std::to_string(c.height));
+    SetUp();
+    terminal = FakeTerminal(c.width, c.height);
+    shown = ShownScreen{};
+    shown.width = c.width;
+    shown.height = c.height;
+    frame();  // the form's screen first, as the program starts
+    setScreenSize(c.rows, c.columns);
+    for (int row = 1; row <= c.rows; ++row) {
+      moveCursor(row, 1);
+      setColors(row % 15 + 1, row % 8);
+      writeText("row " + std::to_string(row));
+    }
+    moveCursor(c.rows, c.columns);
+    writeText("Z");
+    frame();
+    terminal.expectShows(console, c.top, c.left);
+    for (int row = 0; row < c.height; ++row)
+      for (int column = 0; column < c.width; ++column)
+        if (row < c.top || row >= c.top + c.rows || column < c.left ||
+            column >= c.left + c.columns) {
+          ASSERT_EQ(terminal.screen[row][column].background, -1) << row << "," << column;
+        }
+    // One cell changed is one move and one glyph, at any size.
+    moveCursor(c.rows - 1, c.columns);
+    writeText("Q");
+    const std::string bytes = frame();
+    EXPECT_LE(bytes.size(), 24u) << testing::PrintToString(bytes);
+    terminal.expectShows(console, c.top, c.left);
+    // Back to the form's 80x25: drawn whole, in the window's middle (or rows left out).
+    setScreenSize(screenRows, screenColumns);
+    writeText("form");
+    frame();
+    if (c.height >= screenRows)
+      terminal.expectShows(console, (c.height - 25) / 2, (c.width - 80) / 2);
+  }
 }
 
 std::vector<int> rowRange(int first, int last) {
