@@ -320,13 +320,27 @@ void listToRecord(RecordList& list, int64_t start) {
 std::vector<ListEntry> listPage(RecordList& list) {
   std::vector<ListEntry> page;
   list.shown.clear();
+  // A page that the end leaves short shows the rows before it in place of blank rows.
   if (list.filter) {
+    list.topHit = std::min(list.topHit, std::max<int64_t>(list.filter->hits - list.rows, 0));
     for (const int64_t start : hitStarts(*list.filter, list.topHit, list.rows))
       page.push_back(entryAt(list, start));
   } else {
-    for (int64_t start = list.top; start != 0 && static_cast<int>(page.size()) < list.rows;
-         start = nextRecordStart(start))
-      page.push_back(entryAt(list, start));
+    const auto readPage = [&] {
+      page.clear();
+      for (int64_t start = list.top; start != 0 && static_cast<int>(page.size()) < list.rows;
+           start = nextRecordStart(start))
+        page.push_back(entryAt(list, start));
+    };
+    readPage();
+    if (static_cast<int>(page.size()) < list.rows && list.top > 1) {
+      for (auto missing = static_cast<int>(page.size()); missing < list.rows; ++missing) {
+        const int64_t before = previousRecordStart(list.top);
+        if (before == 0) break;
+        list.top = before;
+      }
+      readPage();
+    }
   }
   for (const ListEntry& entry : page) list.shown.push_back(entry.start);
   return page;
@@ -415,8 +429,11 @@ void drawRows(const ShownPage& page, const ListColumns& columns, const std::stri
   setColors(7, 1);
 }
 
+// The number column holds the total's digits, or while the count runs the largest number known.
 ListColumns columnsOf(const RecordList& list) {
-  return listColumns(console.columns, list.filter.has_value(), recordTotal());
+  int64_t largest = recordTotal();
+  for (const auto& known : list.numbers) largest = std::max(largest, known.second);
+  return listColumns(console.columns, list.filter.has_value(), largest);
 }
 
 void drawList(RecordList& list) {

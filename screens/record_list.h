@@ -35,12 +35,12 @@ struct ListEntry {
 std::string whereLabel(int64_t lineNumber);
 
 // The widths of the list's columns in a window `width` cells wide; one blank stands between
-// them. The number column is as wide as the total's digits and marks need.
+// them. The number column is as wide as the digits and marks of `largest` need, five at least.
 struct ListColumns {
   int number, image, library, where, last;
   bool operator==(const ListColumns&) const = default;
 };
-ListColumns listColumns(int width, bool filtered, int64_t total);
+ListColumns listColumns(int width, bool filtered, int64_t largest);
 
 // The cells of one row: code page 437 glyphs, and for each whether it shows the text searched
 // for (the filter's, highlighted).
@@ -135,7 +135,8 @@ void listToFirst(RecordList& list);
 void listToLast(RecordList& list);
 // The cursor on the record that begins at `start` (as Go to finds it), in view.
 void listToRecord(RecordList& list, int64_t start);
-// The rows of the page as they show now, read for it.
+// The rows of the page as they show now, read for it; where the end would leave the page short,
+// its first row is moved up so that it is full, as far as there are rows.
 std::vector<ListEntry> listPage(RecordList& list);
 // A filter that is running goes on by a stretch, and the cursor takes its first hit once found;
 // false when there is none to run.

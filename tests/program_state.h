@@ -21,6 +21,7 @@
 #include "platform/console/console.h"
 #include "platform/console/keyboard.h"
 #include "platform/console/keys.h"
+#include "platform/console/terminal.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/printer/printer.h"
 #include "platform/program_end.h"
@@ -32,6 +33,7 @@
 inline void resetBrowsingState() {
   closeFile();
   resetConsole();
+  assumeWindowSize(screenColumns, screenRows);
   clearRecord();
   recordPosition = 0;
   recordStart = 0;

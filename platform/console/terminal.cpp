@@ -331,9 +331,18 @@ void presentScreen() {
 
 bool screenShown() { return !terminalTaken() || screenFits(shown); }
 
-int windowColumns() { return terminalTaken() ? shown.width : screenColumns; }
+namespace {
+int assumedColumns = screenColumns, assumedRows = screenRows;
+}  // namespace
 
-int windowRows() { return terminalTaken() ? shown.height : screenRows; }
+int windowColumns() { return terminalTaken() ? shown.width : assumedColumns; }
+
+int windowRows() { return terminalTaken() ? shown.height : assumedRows; }
+
+void assumeWindowSize(int columns, int rows) {
+  assumedColumns = columns;
+  assumedRows = rows;
+}
 
 bool rowShown(int row) {
   return !terminalTaken() || !screenFits(shown) || terminalRowOf(row, shown) != 0;

@@ -39,6 +39,9 @@ bool screenShown();
 // its own takes its size from it.
 int windowColumns();
 int windowRows();
+// The size windowColumns and windowRows give while no terminal is taken (80x25 until set), so
+// that the tests can draw a screen of its own at any window size.
+void assumeWindowSize(int columns, int rows);
 
 // False for the screen's row that the window does not show (row 7 in a window of 24 rows); true
 // without a terminal.
