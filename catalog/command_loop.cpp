@@ -124,7 +124,11 @@ void filterSequence(RecordList& list) {
   const std::optional<std::string> text =
       promptForText(filterPrompt, EntryRules{longestEntry, false, true, chooseNextField});
   listFiltered = nullptr;
-  if (text) filterList(list, *text, fieldChosen);
+  if (!text) return;
+  filterList(list, *text, fieldChosen);
+  // The first stretch at once, so that a catalog of a few megabytes shows its hits with the
+  // list's first frame; the rest goes on between keys.
+  filterListOn(list);
 }
 
 // A record opened from the list: it becomes current, a jump, and after a filter its text is the

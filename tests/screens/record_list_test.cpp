@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,12 +153,9 @@ TEST(ListLayout, ColumnsShareTheWidth) {
     ListColumns columns;
   };
   const Case cases[] = {
-      {80, false, 0, {5, 10, 18, 0, 44}},
-      {80, false, 36, {5, 10, 18, 0, 44}},
-      {80, false, 50000, {6, 10, 17, 0, 44}},
-      {80, false, 1234567890, {13, 10, 16, 0, 38}},
-      {80, true, 36, {5, 10, 16, 5, 40}},
-      {120, false, 36, {5, 16, 28, 0, 68}},
+      {80, false, 0, {5, 10, 18, 0, 44}},       {80, false, 36, {5, 10, 18, 0, 44}},
+      {80, false, 50000, {6, 10, 17, 0, 44}},   {80, false, 1234567890, {13, 10, 16, 0, 38}},
+      {80, true, 36, {5, 10, 16, 5, 40}},       {120, false, 36, {5, 16, 28, 0, 68}},
       {250, true, 999999, {7, 35, 58, 5, 141}},
   };
   for (const Case& c : cases) {
@@ -172,8 +171,8 @@ TEST(ListLayout, ColumnsShareTheWidth) {
 
 TEST(ListLayout, TheWhereColumnNamesEveryKindOfLine) {
   const std::pair<int64_t, std::string> cases[] = {
-      {0, "Mark"}, {1, "Img"},   {2, "Lib"},     {3, "Title"},   {4, "D1"},
-      {11, "D8"},  {12, "L12"},  {999, "L999"},  {9999, "L9999"}, {123456, "L123\xaf"},
+      {0, "Mark"}, {1, "Img"},  {2, "Lib"},    {3, "Title"},    {4, "D1"},
+      {11, "D8"},  {12, "L12"}, {999, "L999"}, {9999, "L9999"}, {123456, "L123\xaf"},
   };
   for (const auto& [line, label] : cases) EXPECT_EQ(whereLabel(line), label) << line;
 }
@@ -303,10 +302,223 @@ TEST_F(RecordListTest, PagingFollowsTheModelFromRandomPlaces) {
       cursor = at == shown.end() ? static_cast<int64_t>(shown.size()) - 1 : at - shown.begin();
       top = 0;
       modelMove(at == shown.end() ? static_cast<int64_t>(shown.size()) - 1 : at - shown.begin());
-      if (at != shown.end()) top = std::min(cursor, std::max<int64_t>(static_cast<int64_t>(shown.size()) - rows, 0));
+      if (at != shown.end())
+        top = std::min(cursor, std::max<int64_t>(static_cast<int64_t>(shown.size()) - rows, 0));
       checkPage("filtered");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What the screen shows once the keys are used up.
+bool showsList() { return rowText(1).starts_with("No."); }
+bool showsForm() {
+  return console.rows == screenRows && rowText(3).find("VELMAR CATALOG") != std::string::npos;
+}
+bool showsView() { return rowText(1).starts_with("Record "); }
+std::string statusText() {
+  std::string text = rowText(statusRow());
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// The keys of the table every screen shares (Tab, Esc, Backspace, Q, Ctrl+C, L), on each screen
+// and field that has them.
+TEST_F(RecordListTest, EachScreenActsOnTheSharedKeysAsItsTableSays) {
+  const std::string end = scanKey(scanCode::end);
+  struct Case {
+    const char* name;
+    std::vector<InputEvent> keys;
+    int status;
+    int beeps;
+    std::function<bool()> shows;
+  };
+  const auto fieldHolds = [](std::string_view prompt, std::string_view text) {
+    std::string shown = "    " + std::string(prompt) + std::string(text);
+    shown.erase(shown.find_last_not_of(' ') + 1);
+    return [shown] { return statusText() == shown; };
+  };
+  const std::string filter = "Filter \x10 ", find = "Find \x10 ", goTo = "Go to record \x10 ";
+  const Case cases[] = {
+      {"form: Tab opens the list", {"\t"}, keysRanOut, 0, showsList},
+      {"form: L opens the list", {"l"}, keysRanOut, 0, showsList},
+      {"form: Esc beeps", {"\x1b"}, keysRanOut, 1, showsForm},
+      {"form: Backspace with no place beeps", {"\b"}, keysRanOut, 1, showsForm},
+      {"form: Backspace goes back",
+       {end, "\b"},
+       keysRanOut,
+       0,
+       [] { return showsForm() && rowText(6).find("VLM0001") != std::string::npos; }},
+      {"form: Q quits", {"q"}, 0, 0, [] { return true; }},
+      {"form: Ctrl+C beeps", {"\x03"}, keysRanOut, 1, showsForm},
+      {"list: Tab leaves", {"L", "\t"}, keysRanOut, 0, showsForm},
+      {"list: L leaves", {"L", "l"}, keysRanOut, 0, showsForm},
+      {"list: Q leaves", {"L", "q"}, keysRanOut, 0, showsForm},
+      {"list: Esc leaves", {"L", "\x1b"}, keysRanOut, 0, showsForm},
+      {"list: Backspace beeps", {"L", "\b"}, keysRanOut, 1, showsList},
+      {"list: Ctrl+C with no filter running does nothing", {"L", "\x03"}, keysRanOut, 0, showsList},
+      {"filter: Tab chooses the next field",
+       {"L", "F", "\t"},
+       keysRanOut,
+       0,
+       [] { return rowText(1).find("Filter: Tab looks in the image name") != std::string::npos; }},
+      {"filter: Q, L and Backspace type and delete",
+       {"L", "F", "q", "l", "x", "\b"},
+       keysRanOut,
+       0,
+       fieldHolds(filter, "ql")},
+      {"filter: Esc empties the field",
+       {"L", "F", "a", "\x1b"},
+       keysRanOut,
+       0,
+       fieldHolds(filter, "")},
+      {"filter: Esc in an empty field leaves it",
+       {"L", "F", "\x1b"},
+       keysRanOut,
+       0,
+       [] { return showsList() && statusText().find("Filter \x10") == std::string::npos; }},
+      {"filter: Ctrl+C leaves the field",
+       {"L", "F", "a", "\x03"},
+       keysRanOut,
+       0,
+       [] { return showsList() && statusText().find("Filter \x10") == std::string::npos; }},
+      {"Find: Tab types blanks",
+       {"F", "a", "\t", "b"},
+       keysRanOut,
+       0,
+       fieldHolds(find, "a       b")},
+      {"Find: Ctrl+C ends the program", {"F", "a", "\x03"}, 130, 0, [] { return true; }},
+      {"Go to: Tab types blanks",
+       {"G", "1", "\t", "2"},
+       keysRanOut,
+       0,
+       fieldHolds(goTo, "1       2")},
+      {"Go to: Ctrl+C leaves the field",
+       {"G", "1", "\x03"},
+       keysRanOut,
+       0,
+       [] { return showsForm() && statusText().find("Go to") == std::string::npos; }},
+      {"view: Tab beeps", {"V", "\t"}, keysRanOut, 1, showsView},
+      {"view: L beeps", {"V", "l"}, keysRanOut, 1, showsView},
+      {"view: Backspace beeps", {"V", "\b"}, keysRanOut, 1, showsView},
+      {"view: Esc closes it", {"V", "\x1b"}, keysRanOut, 0, showsForm},
+      {"view: Q closes it", {"V", "q"}, keysRanOut, 0, showsForm},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(runInWindow(80, 25, c.keys), c.status);
+    EXPECT_EQ(console.sounds.size(), static_cast<std::size_t>(c.beeps));
+    EXPECT_TRUE(c.shows()) << statusText() << "\n" << rowText(1);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Leaving the list, however it was used, shows the form as it was and leaves every browsing value
+// as it was; opening a record makes it current, a jump Backspace goes back from, and after a
+// filter N goes on with the filter's text.
+TEST_F(RecordListTest, LeavingPutsEverythingBackAndOpeningMovesThere) {
+  runInWindow(80, 25, {right, right});
+  const std::vector<Cell> form(console.cells, console.cells + screenRows * screenColumns);
+  const int64_t position = recordPosition, start = recordStart;
+  const std::vector<std::vector<InputEvent>> leaving = {
+      {right, right, "L", down, down, pageDown, "\x1b"},
+      typed({right, right, "L", pageDown, "F"}, "harbour\r"),
+      typed({right, right, "L", "F"}, "garden\rF\tTitle\r"),
+  };
+  for (std::size_t i = 0; i < leaving.size(); ++i) {
+    SCOPED_TRACE("keys " + std::to_string(i));
+    std::vector<InputEvent> keys = leaving[i];
+    for (const char* leave : {"\x1b", "\x1b", "\x1b"}) keys.emplace_back(leave);
+    runInWindow(80, 25, keys);
+    EXPECT_TRUE(std::equal(form.begin(), form.end(), console.cells));
+    EXPECT_EQ(recordPosition, position);
+    EXPECT_EQ(recordStart, start);
+    EXPECT_TRUE(searchText.empty());
+  }
+
+  // Opened: the form shows it, and Backspace goes back.
+  runInWindow(80, 25, {"L", down, down, down, "\r"});
+  EXPECT_TRUE(showsForm());
+  EXPECT_NE(rowText(6).find("VLM0004"), std::string::npos);
+  runInWindow(80, 25, {"L", down, down, down, "\r", "\b"});
+  EXPECT_NE(rowText(6).find("VLM0001"), std::string::npos);
+  // A click picks a row, a second click on it opens it; a click on another picks that one.
+  const auto click = [](int row) { return MouseEvent{MouseAction::press1, row, 10}; };
+  runInWindow(80, 25, {"L", click(5), click(6), click(6)});
+  EXPECT_NE(rowText(6).find("VLM0005"), std::string::npos);
+  // After a filter: N goes on to the next record that holds the text, whatever field it was in.
+  runInWindow(80, 25, typed({"L", "F"}, "harbour\r\rN"));
+  EXPECT_NE(rowText(6).find("VLM0002"), std::string::npos);
+  EXPECT_EQ(searchText, "HARBOUR");
+  // In the titles only: the record whose title holds it, which N then finds alone.
+  runInWindow(80, 25, typed({"L", "F"}, "\t\t\tmarker\r\rN"));
+  EXPECT_NE(rowText(6).find("VLM0011"), std::string::npos);
+  EXPECT_NE(statusText().find("Only this record holds the text."), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// One step of the cursor sends the two rows whose colours change, no more, at every size.
+TEST_F(RecordListTest, OneCursorStepSendsTheTwoRowsItChanges) {
+  for (const auto& [columns, rows] : {std::pair{80, 25}, std::pair{120, 40}, std::pair{250, 100}}) {
+    SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
+    const auto shown = std::make_unique<ShownScreen>();
+    shown->width = columns;
+    shown->height = rows;
+    runInWindow(columns, rows, {"L"});
+    renderFrame(console, *shown);
+    runInWindow(columns, rows, {"L", down});
+    const std::string bytes = renderFrame(console, *shown);
+    EXPECT_GT(bytes.size(), 2u * 7);
+    EXPECT_LE(bytes.size(), 2u * static_cast<std::size_t>(columns) + 40) << bytes;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The number of the record the cursor row shows.
+int cursorRowNumber() {
+  for (int row = 2; row < statusRow(); ++row)
+    if (cellAt(row, 1).background == 7) return std::atoi(rowText(row).c_str());
+  return 0;
+}
+
+TEST_F(RecordListTest, GoToTheWheelAndTheKeysMoveTheCursor) {
+  const MouseEvent wheelDown{MouseAction::wheelDown, 5, 5}, wheelUp{MouseAction::wheelUp, 5, 5};
+  struct Case {
+    std::vector<InputEvent> keys;
+    int number;
+  };
+  const Case cases[] = {
+      {{"L"}, 1},
+      {typed({"L", "G"}, "25\r"), 25},
+      {{"L", wheelDown, wheelDown}, 7},
+      {{"L", wheelDown, wheelUp, down}, 2},
+      {{"L", scanKey(scanCode::end), scanKey(scanCode::pageUp)}, 7},
+      {{"L", pageDown, pageDown, scanKey(scanCode::home)}, 1},
+      {{"L", scanKey(scanCode::up)}, 1},
+      {{right, "L", pageDown}, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    runInWindow(80, 25, c.keys);
+    EXPECT_TRUE(showsList()) << rowText(1) << "\n" << statusText();
+    EXPECT_EQ(cursorRowNumber(), c.number) << rowText(2) << "\n" << rowText(1);
+  }
+  // No such record: a beep, and the field kept with the number typed.
+  runInWindow(80, 25, typed({"L", "G"}, "2\rG31\r"));
+  EXPECT_EQ(console.sounds.size(), 1u);
+  EXPECT_EQ(statusText(), "    Go to record \x10 31");
+  EXPECT_EQ(cursorRowNumber(), 2);
 }
 
 }  // namespace
