@@ -21,6 +21,7 @@
 #include "platform/console/keyboard.h"
 #include "platform/data_file/catalog_file.h"
 #include "platform/run_error.h"
+#include "screens/record_list.h"
 
 namespace {
 
@@ -113,6 +114,53 @@ void runGoToBetweenMarks(benchmark::State& state, const CatalogSize& size) {
   }
 }
 
+// The list of records, its count done as it is once the list has stood a moment: opened at the
+// last record, and a page down and up from a page near the end. Each reads the page's rows from
+// the nearest record start and their numbers from the nearest mark, whatever the catalog's size.
+constexpr int listRows = 23;
+
+void countAll(const CatalogSize& size) {
+  openCatalog(size);
+  needRecordCount();
+  while (countUnderWay()) countOn();
+  idleWork = nullptr;
+}
+
+void runListAtLast(benchmark::State& state, const CatalogSize& size) {
+  countAll(size);
+  const int64_t last = lastRecordStart().start;
+  for (auto _ : state) {
+    RecordList list = listAt(last, listRows);
+    benchmark::DoNotOptimize(listPage(list).data());
+  }
+}
+
+// A list whose first row is `rowsFromEnd` records before the last, its page read.
+RecordList listNearTheEnd(int64_t rowsFromEnd) {
+  RecordList list = listAt(startOfRecord(std::max<int64_t>(1, recordTotal() - rowsFromEnd)),
+                           listRows);
+  listPage(list);
+  return list;
+}
+
+void runListPage(benchmark::State& state, const CatalogSize& size, int64_t steps) {
+  countAll(size);
+  const RecordList before = listNearTheEnd(3 * listRows);
+  for (auto _ : state) {
+    RecordList list = before;
+    moveListCursor(list, steps);
+    benchmark::DoNotOptimize(listPage(list).data());
+  }
+}
+
+void runListPageDown(benchmark::State& state, const CatalogSize& size) {
+  runListPage(state, size, listRows);
+}
+
+void runListPageUp(benchmark::State& state, const CatalogSize& size) {
+  runListPage(state, size, -listRows);
+}
+
 void runStartUp(benchmark::State& state, const CatalogSize& size) {
   for (auto _ : state) {
     openCatalog(size);
@@ -177,7 +225,10 @@ int main(int argc, char** argv) {
       {"StartUp", runStartUp},
       {"GoToLast1st", runGoToLastFirstTime},
       {"GoToLast", runGoToLastAgain},
-      {"GoToMid", runGoToBetweenMarks}};
+      {"GoToMid", runGoToBetweenMarks},
+      {"ListAtLast", runListAtLast},
+      {"ListPgDn", runListPageDown},
+      {"ListPgUp", runListPageUp}};
   if (status == 0) {
     for (const auto& [name, action] : actions)
       for (const auto& size : catalogSizes)

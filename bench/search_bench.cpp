@@ -29,6 +29,7 @@
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/record_count.h"
+#include "catalog/record_filter.h"
 #include "catalog/records.h"
 #include "catalog/search.h"
 #include "platform/console/console.h"
@@ -125,6 +126,19 @@ double timeCount(const char* path, int64_t& records) {
   return milliseconds;
 }
 
+// The list's filter over the whole catalog for `text`, as it runs between keys; returns its
+// milliseconds and the number of records that hold the text.
+double timeFilter(const char* path, const std::string& text, int64_t& hits) {
+  openForReading(path);
+  const Clock::time_point start = Clock::now();
+  RecordFilter filter = beginFilter(text, FilterField::all);
+  while (!filter.done) filterOn(filter);
+  const double milliseconds = millisecondsSince(start);
+  hits = filter.hits;
+  closeFile();
+  return milliseconds;
+}
+
 // The environment with LC_ALL=C in place of any LC_ALL.
 std::vector<std::string> cLocaleEnvironment() {
   std::vector<std::string> variables;
@@ -203,8 +217,10 @@ int main(int argc, char** argv) {
     std::perror(path);
     return 1;
   }
-  std::vector<double> ours, theirs, floors, ourCpu, floorCpu, counts;
-  int64_t records = 0;
+  std::vector<double> ours, theirs, floors, ourCpu, floorCpu, counts, filters;
+  int64_t records = 0, filterHits = 0, everyRecordHits = 0;
+  double everyRecordMs = 0;
+  long everyRecordPeakKb = 0;
   long floorHits = 0;
   long grepCount = 0;
   long peakKb = 0;
@@ -236,7 +252,12 @@ int main(int argc, char** argv) {
       }
       theirs.push_back(grepMilliseconds);
       counts.push_back(timeCount(path, records));
+      filters.push_back(timeFilter(path, text, filterHits));
     }
+    // A filter that every record matches: its memory stays bounded.
+    resetPeakResident();
+    everyRecordMs = timeFilter(path, "IMG", everyRecordHits);
+    everyRecordPeakKb = peakResidentKb();
   } catch (const RunError& error) {
     std::fprintf(stderr, "search_bench: catalog error %d\n", error.errorCode);
     return 1;
@@ -272,5 +293,14 @@ int main(int argc, char** argv) {
   for (std::size_t run = 0; run < ours.size(); ++run)
     countRatios.push_back(counts[run] / ours[run]);
   std::printf("count search ratio = %.3f\n", median(countRatios));
+  std::vector<double> filterRatios;
+  for (std::size_t run = 0; run < filters.size(); ++run)
+    filterRatios.push_back(filters[run] / ours[run]);
+  std::printf("filter ms = %.2f\n", median(filters));
+  std::printf("filter hits = %jd\n", static_cast<intmax_t>(filterHits));
+  std::printf("filter search ratio = %.3f\n", median(filterRatios));
+  std::printf("filter every record ms = %.2f\n", everyRecordMs);
+  std::printf("filter every record hits = %jd\n", static_cast<intmax_t>(everyRecordHits));
+  std::printf("filter every record peak rss kb = %ld\n", everyRecordPeakKb);
   return 0;
 }

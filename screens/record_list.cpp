@@ -166,15 +166,33 @@ int64_t previousRecordStart(int64_t start) {
   return start <= 1 ? 0 : recordStartBefore(start).start;
 }
 
+// The record numbers the list knows, for the catalog's size as it is.
+std::map<int64_t, int64_t>& knownNumbers(RecordList& list) {
+  if (list.numbersFor != catalogFile.knownSize) {
+    list.numbers.clear();
+    list.numbersFor = catalogFile.knownSize;
+  }
+  if (list.numbers.size() > 4096) list.numbers.clear();
+  return list.numbers;
+}
+
 // The record's number, looked up once for the list.
 int64_t numberOf(RecordList& list, int64_t start) {
-  if (const auto known = list.numbers.find(start); known != list.numbers.end())
-    return known->second;
+  std::map<int64_t, int64_t>& numbers = knownNumbers(list);
+  if (const auto known = numbers.find(start); known != numbers.end()) return known->second;
   const int64_t number = numberOfRecord(start);
   if (number == 0) return 0;  // not reached yet: asked again on the next page
-  if (list.numbers.size() > 4096) list.numbers.clear();
-  list.numbers.emplace(start, number);
+  numbers.emplace(start, number);
   return number;
+}
+
+// The record `neighbour`, `offset` records from `known`, takes its number from it where that is
+// known: the rows of a page, and the records a move passes, need no look-up.
+void numberNeighbour(RecordList& list, int64_t known, int64_t neighbour, int64_t offset) {
+  std::map<int64_t, int64_t>& numbers = knownNumbers(list);
+  const auto found = numbers.find(known);
+  if (found != numbers.end() && found->second + offset >= 1)
+    numbers.insert_or_assign(neighbour, found->second + offset);
 }
 
 // The row of the record that begins at `start`: its three first fields and, in a filtered list,
@@ -227,6 +245,7 @@ void keepRecordInView(RecordList& list) {
   for (int row = 1; row < list.rows; ++row) {
     const int64_t before = previousRecordStart(list.top);
     if (before == 0) break;
+    numberNeighbour(list, list.top, before, -1);
     list.top = before;
   }
 }
@@ -274,11 +293,13 @@ void moveListCursor(RecordList& list, int64_t steps) {
   for (; steps > 0; --steps) {
     const int64_t next = nextRecordStart(list.cursor);
     if (next == 0) break;
+    numberNeighbour(list, list.cursor, next, 1);
     list.cursor = next;
   }
   for (; steps < 0; ++steps) {
     const int64_t before = previousRecordStart(list.cursor);
     if (before == 0) break;
+    numberNeighbour(list, list.cursor, before, -1);
     list.cursor = before;
   }
   keepRecordInView(list);
@@ -292,6 +313,7 @@ void listToFirst(RecordList& list) {
     return;
   }
   list.cursor = 1;
+  knownNumbers(list).insert_or_assign(1, 1);
   keepRecordInView(list);
 }
 
@@ -329,14 +351,17 @@ std::vector<ListEntry> listPage(RecordList& list) {
     const auto readPage = [&] {
       page.clear();
       for (int64_t start = list.top; start != 0 && static_cast<int>(page.size()) < list.rows;
-           start = nextRecordStart(start))
+           start = nextRecordStart(start)) {
+        if (!page.empty()) numberNeighbour(list, page.back().start, start, 1);
         page.push_back(entryAt(list, start));
+      }
     };
     readPage();
     if (static_cast<int>(page.size()) < list.rows && list.top > 1) {
       for (auto missing = static_cast<int>(page.size()); missing < list.rows; ++missing) {
         const int64_t before = previousRecordStart(list.top);
         if (before == 0) break;
+        numberNeighbour(list, list.top, before, -1);
         list.top = before;
       }
       readPage();

@@ -117,7 +117,9 @@ struct RecordList {
   bool stopped = false;        // the filter was stopped
   int64_t picked = 0;          // the record a first click picked, which a second click opens
   std::vector<int64_t> shown;  // the starts of the rows the last page showed
-  std::map<int64_t, int64_t> numbers;  // record numbers looked up, by start
+  std::map<int64_t, int64_t> numbers;  // record numbers known, by start,
+  int64_t numbersFor = -1;             // for the catalog's size
+
 };
 
 // A list whose cursor is on the record that begins at `start`.

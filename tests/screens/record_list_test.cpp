@@ -238,6 +238,8 @@ TEST_F(RecordListTest, PagingFollowsTheModelFromRandomPlaces) {
     const int rows = 1 + static_cast<int>(random() % 8);
     const std::size_t from = random() % starts.size();
     SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(rows) + " rows");
+    needRecordCount();
+    while (countUnderWay()) countOn();
     RecordList list = listAt(starts[from], rows);
 
     // The model's cursor and first row, as indexes into `shown` (the records, or the hits).
@@ -249,9 +251,16 @@ TEST_F(RecordListTest, PagingFollowsTheModelFromRandomPlaces) {
       std::vector<int64_t> expected;
       for (int64_t i = top; i < top + rows && i < static_cast<int64_t>(shown.size()); ++i)
         expected.push_back(shown[static_cast<std::size_t>(i)]);
-      std::vector<int64_t> page;
-      for (const ListEntry& entry : listPage(list)) page.push_back(entry.start);
+      std::vector<int64_t> page, numbers, expectedNumbers;
+      for (const ListEntry& entry : listPage(list)) {
+        page.push_back(entry.start);
+        numbers.push_back(entry.number);
+      }
+      for (const int64_t start : expected)
+        expectedNumbers.push_back(std::find(starts.begin(), starts.end(), start) - starts.begin() +
+                                  1);
       EXPECT_EQ(page, expected);
+      EXPECT_EQ(numbers, expectedNumbers);
       EXPECT_EQ(cursorRecord(list), shown.empty() ? 0 : shown[static_cast<std::size_t>(cursor)]);
     };
     const auto modelMove = [&](int64_t to) {
