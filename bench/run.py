@@ -109,7 +109,7 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
     os.symlink(catalog_path, os.path.join(session.directory, "VELMAR.DAT"))
     # The screen stands in the middle; a 24-row window shows it from its top, less row 7.
     top, left = max(height - 25, 0) // 2, (width - 80) // 2
-    figures = {}
+    figures = {"width": min(width, 250)}
     with session:
         session.wait_for_text(top + 3, left + 9, "VELMAR CATALOG", timeout=20)
         first_frame = len(session.settled_output())
@@ -125,6 +125,17 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
                 / idle_seconds
             figures["idle wake-ups"] = context_switches(pid) - switches
             figures["idle bytes"] = len(session.output()) - sent
+        # The list: the bytes of its first frame and of one step of its cursor.
+        sent = len(session.settled_output())
+        session.send("l")
+        session.wait_for_text(1, 1, "No.", timeout=20)
+        opened = len(session.settled_output())
+        session.send("Down")
+        stepped = len(session.settled_output())
+        figures["list bytes"] = opened - sent
+        figures["list step bytes"] = stepped - opened
+        session.send("Escape")
+        session.wait_for_text(top + 3, left + 9, "VELMAR CATALOG")
         for key in ("Down", "Left", "Up"):
             session.send(key)
             session.settled_output()
@@ -162,7 +173,7 @@ def view_figures(directory):
         session.wait_for_text(6, 18, "LONG-001", timeout=20)
         first_frame = len(session.settled_output())
         session.send("v")
-        session.wait_for_text(1, 1, "Image Name: LONG-001")
+        session.wait_for_text(2, 1, "Image Name: LONG-001")
         opened = len(session.settled_output())
         session.send("Escape")
         session.wait_for_text(6, 18, "LONG-001")
@@ -307,6 +318,29 @@ def main():
                  "plain catalog", search.get("velmar ms"),
                  "ratio %.2f (goal <= 1.5)" % (search_accented.get("velmar ms", 0)
                                                / max(search.get("velmar ms", 1e-9), 1e-9))))
+    for action, label in (("ListAtLast", "the list opened at the last record"),
+                          ("ListPgDn", "Page Down in the list"), ("ListPgUp", "Page Up in the list")):
+        small_us = navigation.get((action, "20 KB"))
+        large_us = navigation.get((action, "200 MB"))
+        rows.append(("%s on 200 MB, us" % label, large_us, "same on 20 KB", small_us,
+                     "ratio %.2f (goal <= 1.5)" % (large_us / small_us) if small_us else ""))
+    for action, label in (("GoToLast1st", "Go to the last record, counting from byte 1"),
+                          ("GoToLast", "Go to the last record, counted"),
+                          ("GoToMid", "Go to a record between two marks")):
+        small_us = navigation.get((action, "20 KB"))
+        large_us = navigation.get((action, "200 MB"))
+        rows.append(("%s on 200 MB, us" % label, large_us, "same on 20 KB", small_us,
+                     "ratio %.2f" % (large_us / small_us) if small_us else ""))
+    rows.append(("the count of the records of 200 MB, ms", search.get("count ms"),
+                 "the search's own scan", search.get("velmar ms"),
+                 "ratio %.2f (goal <= 1.1)" % search.get("count search ratio", 0)))
+    rows.append(("the list's filter over 200 MB, ms", search.get("filter ms"),
+                 "the search's own scan", search.get("velmar ms"),
+                 "ratio %.2f (goal <= 1.1)" % search.get("filter search ratio", 0)))
+    rows.append(("a filter every record matches (200 MB), ms", search.get("filter every record ms"),
+                 "records found", search.get("filter every record hits"),
+                 "peak memory %d KB (goal < 8192)"
+                 % search.get("filter every record peak rss kb", 0)))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))
@@ -325,6 +359,12 @@ def main():
         rows.append(("bytes sent for one Next, %s window" % size, figures["next bytes"],
                      "for a full redraw", figures["redraw bytes"],
                      "ratio %.3f" % (figures["next bytes"] / figures["redraw bytes"])))
+    for size, figures in (("80x25", terminal_small), ("80x24", terminal_short),
+                          ("200x60", terminal_wide)):
+        rows.append(("bytes sent for one step of the list's cursor, %s" % size,
+                     figures["list step bytes"], "for the list's first frame",
+                     figures["list bytes"],
+                     "goal: the two rows that change, at most %d" % (2 * max(80, figures["width"]))))
     rows.append(("bytes sent for V on a 1,000-line record", view["open bytes"],
                  "for a full redraw", view["redraw bytes"],
                  "ratio %.3f; back to the form %d bytes"

@@ -26,15 +26,6 @@ RecordScan scanFromMark(AtOrBefore atOrBefore) {
   return recordScanFrom(from.first, from.second, catalogFile.lineFeedEnds);
 }
 
-// While it lives the keyboard is not looked at between the reads: a count runs between keys.
-struct ReadsUnwatched {
-  void (*const watch)() = catalogFile.betweenReads;
-  ReadsUnwatched() { catalogFile.betweenReads = nullptr; }
-  ~ReadsUnwatched() { catalogFile.betweenReads = watch; }
-  ReadsUnwatched(const ReadsUnwatched&) = delete;
-  ReadsUnwatched& operator=(const ReadsUnwatched&) = delete;
-};
-
 // Counts `scan` on until it stops or ends.
 void countToStop(RecordScan& scan) {
   const ReadsUnwatched unwatched;

@@ -41,13 +41,20 @@ template <class OnHit>
 bool findHits(std::string_view text, FilterField field, int64_t& from, int64_t last, OnHit onHit) {
   const BrowsingKept kept;
   seekPosition(from);
+  // Each search begins with a block about twice as long as the way to the last hit took, so
+  // that close hits do not each read a whole megabyte; its blocks then grow.
+  constexpr std::size_t smallestBlock = std::size_t{4} << 10;
+  ScanSizes sizes;
   for (;;) {
     if (atEnd()) return true;
     if (tellPosition() - 1 > last) return false;
     clearRecord();
-    const ScanEnd end = scanForText(text, {}, last);
+    const int64_t searchedFrom = tellPosition();
+    const ScanEnd end = scanForText(text, sizes, last);
     from = tellPosition();
     if (end == ScanEnd::notFound) return atEnd();
+    const auto way = static_cast<std::size_t>(std::max<int64_t>(from - searchedFrom, 0));
+    sizes.firstBlockBytes = std::clamp(2 * way, smallestBlock, sizes.blockBytes);
     if (foundWhereLooked(text, field, recordStart) && !onHit(recordStart)) return false;
   }
 }

@@ -312,7 +312,8 @@ struct BlockScan {
   Pattern pattern;
   LineEnds ends;
   std::size_t lookAhead;                    // bytes held past the bytes searched
-  std::size_t blockBytes;                   // bytes searched per read
+  std::size_t blockBytes;                   // bytes searched per read, growing to
+  std::size_t largestBlockBytes;            // this
   std::size_t capacity;                     // bytes the buffer holds, padding not counted
   std::unique_ptr<unsigned char[]> buffer;  // file bytes from bufferBase on, then zero padding
   int64_t bufferBase = 0;                   // 0-based file offset of buffer[0]
@@ -486,6 +487,7 @@ void advance(BlockScan& scan, int64_t searchedTo) {
   const auto kept = static_cast<std::size_t>(scan.bufferEnd - keepFrom);
   std::memmove(scan.buffer.get(), bytesAt(scan, keepFrom), kept);
   scan.bufferBase = keepFrom;
+  scan.blockBytes = std::min(2 * scan.blockBytes, scan.largestBlockBytes);
   readOn(scan, scan.blockBytes);
 }
 
@@ -860,8 +862,11 @@ ScanEnd scanForText(std::string_view text, ScanSizes sizes, int64_t lastRecord) 
   scan.ends = plainStretchOf(catalogFile.lineFeedEnds);
   scan.lastRecord = lastRecord;
   scan.lookAhead = std::max(sizes.lookAhead, shortestLookAhead);
-  scan.blockBytes = std::max<std::size_t>(sizes.blockBytes, 1);
-  scan.capacity = static_cast<std::size_t>(keptBehind) + scan.blockBytes + scan.lookAhead;
+  scan.largestBlockBytes = std::max<std::size_t>(sizes.blockBytes, 1);
+  scan.blockBytes = sizes.firstBlockBytes != 0
+                        ? std::min(sizes.firstBlockBytes, scan.largestBlockBytes)
+                        : scan.largestBlockBytes;
+  scan.capacity = static_cast<std::size_t>(keptBehind) + scan.largestBlockBytes + scan.lookAhead;
   // Not zeroed: only the bytes read and the padding after them are ever looked at.
   scan.buffer.reset(new unsigned char[scan.capacity + padding]);
 

@@ -45,6 +45,9 @@ ScanEnd scanLineByLine(std::string_view text, int64_t lastRecord = noLastRecord)
 struct ScanSizes {
   std::size_t blockBytes = std::size_t{1} << 20;
   std::size_t lookAhead = 4 * 1024;
+  // The first read's block, when smaller: each read after it twice the one before, up to
+  // blockBytes (0: blockBytes from the first). A search that expects its hit near reads little.
+  std::size_t firstBlockBytes = 0;
 };
 
 // The vectors the whole-block search compares with: the widest the processor has (AVX2 where

@@ -139,7 +139,7 @@ std::string listPlaceText(int64_t first, int64_t last, int64_t total) {
 }
 
 std::string filterPlaceText(const RecordFilter& filter, bool stopped) {
-  std::string text = std::to_string(filter.hits);
+  std::string text = filter.hits == 0 ? "0" : groupedNumber(filter.hits);
   if (!filter.done)
     text += " so far...";
   else
@@ -393,9 +393,13 @@ namespace {
 // The list that goes on between keys: its filter, and else the count.
 RecordList* listGoingOn = nullptr;
 
-// The idle work while the list shows: a stretch of its filter, or else of the count.
+// The idle work while the list shows: a stretch of its filter, or else of the count. The keys
+// are looked at between the stretches.
 bool listIdleStep() {
-  if (listGoingOn != nullptr && filterListOn(*listGoingOn)) return true;
+  if (listGoingOn != nullptr) {
+    const ReadsUnwatched unwatched;
+    if (filterListOn(*listGoingOn)) return true;
+  }
   countOn();
   return countUnderWay();
 }

@@ -57,6 +57,16 @@ constexpr std::size_t lineEndSample = 4096;
 // The one data file.
 inline CatalogFile catalogFile;
 
+// While one lives betweenReads is not called: work that runs between keys, which the keyboard
+// is looked at between the stretches of, reads unwatched.
+struct ReadsUnwatched {
+  void (*const watch)() = catalogFile.betweenReads;
+  ReadsUnwatched() { catalogFile.betweenReads = nullptr; }
+  ~ReadsUnwatched() { catalogFile.betweenReads = watch; }
+  ReadsUnwatched(const ReadsUnwatched&) = delete;
+  ReadsUnwatched& operator=(const ReadsUnwatched&) = delete;
+};
+
 // Opens the file read only, never waiting, and decides its line end from its first
 // lineEndSample bytes. Raises 53 when it does not exist, 70 when access is refused, 75 when it is
 // not a regular file or cannot be opened for another reason, 57 when its first bytes cannot be

@@ -729,8 +729,15 @@ ScanOutcome scanFrom(int64_t start, const std::function<ScanEnd()>& scan) {
 }
 
 // Block ends everywhere, with the shortest look-ahead (so marker lines often end past the bytes
-// held) and with the one the program uses.
-const ScanSizes scanSizes[] = {{13, 0}, {64, 0}, {1000, 0}, {4093, ScanSizes{}.lookAhead}, {}};
+// held) and with the one the program uses; and blocks that grow from a small first one, as the
+// filter's searches read them.
+const ScanSizes scanSizes[] = {{13, 0},
+                               {64, 0},
+                               {1000, 0},
+                               {4093, ScanSizes{}.lookAhead},
+                               {4096, 0, 13},
+                               {ScanSizes{}.blockBytes, ScanSizes{}.lookAhead, 100},
+                               {}};
 
 // Both kinds of vector compare, where the processor has both.
 const ScanVectors scanVectorKinds[] = {ScanVectors::widest, ScanVectors::narrow};
