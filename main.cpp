@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/console/terminal.h"
 #include "platform/data_file/catalog_location.h"
 #include "platform/printer/printer.h"
+#include "platform/run_error.h"
 #include "platform/standard_output.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
@@ -75,8 +75,7 @@ int refuseCommandLine(const CommandLine& line) {
 int writeOut(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   const int error = errno;
-  writeStandardError(
-      "velmar: cannot write to standard output: " + std::string(std::strerror(error)) + "\n");
+  writeStandardError("velmar: cannot write to standard output: " + systemReason(error) + "\n");
   return outputFailedStatus;
 }
 

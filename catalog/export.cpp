@@ -23,6 +23,7 @@
 #include "catalog/search_scan.h"
 #include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
+#include "platform/run_error.h"
 #include "platform/standard_output.h"
 #include "platform/text/cp437.h"
 #include "platform/text/utf8.h"
@@ -432,7 +433,7 @@ int exportCatalog(const std::string& path, ExportFormat format,
                          ": " + readFailureReason(*failure) + "\n");
     status = failure || anyLineCut ? 1 : 0;
   } catch (const WriteFailure& error) {
-    writeStandardError("velmar: write error: " + std::string(std::strerror(error.error)) + "\n");
+    writeStandardError("velmar: write error: " + systemReason(error.error) + "\n");
     status = 1;
   }
   closeFile();
