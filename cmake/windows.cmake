@@ -1,6 +1,8 @@
-# The Windows build: the program over platform/windows/, and the unit tests that include no POSIX
-# header and call none of POSIX's own <stdlib.h> calls (directly or through a tests/*.h helper),
-# run under wine.
+# The Windows build: the program over platform/windows/, and the unit tests, which reach the
+# system through the program's seam or tests/system_stand_ins.h, run under wine. A test file that
+# includes a POSIX header or calls one of POSIX's own <stdlib.h> calls (directly or through a
+# tests/*.h helper) is left out, and configuring says so; tests that need what Windows lacks are
+# left out by name (cmake/windows_left_out.cmake).
 set(VELMAR_POSIX_INCLUDE
     "#include[ \t]*[<\"](unistd|termios|poll|fcntl|dirent|dlfcn|netdb|pthread|sys/[a-z_]+|linux/[a-z_]+)\\.h[>\"]")
 # POSIX's own calls in <stdlib.h>, which Windows lacks, count as its headers.
@@ -61,9 +63,6 @@ if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
   velmar_report_left_out("tests" "${VELMAR_TEST_SOURCES}" "${test_sources}")
-  # What a POSIX file system does and Windows' does otherwise (names in one case only, symbolic
-  # links, names of any bytes): left out until its cases say what Windows does.
-  list(FILTER test_sources EXCLUDE REGEX "/tests/platform/data_file/catalog_location_test\\.cpp$")
-  set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
+  set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources} ${VELMAR_TEST_SYSTEM_SOURCES})
   target_link_libraries(velmar_tests PRIVATE ssp)
 endif()

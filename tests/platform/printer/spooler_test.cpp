@@ -7,6 +7,7 @@
 
 #include "platform/printer/printer.h"
 #include "platform/run_error.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -14,9 +15,9 @@ namespace {
 // No unit test may reach a spooler the machine runs: the library is pointed at a socket that is
 // not there before any test starts, and no default destination is named.
 const bool noSystemSpooler = [] {
-  ::setenv("CUPS_SERVER", "/nonexistent/velmar-unit-tests/cups.sock", 1);
-  ::unsetenv("LPDEST");
-  ::unsetenv("PRINTER");
+  setEnvironment("CUPS_SERVER", "/nonexistent/velmar-unit-tests/cups.sock");
+  setEnvironment("LPDEST", nullptr);
+  setEnvironment("PRINTER", nullptr);
   return true;
 }();
 
@@ -142,7 +143,9 @@ class SpoolerFailureTest : public ::testing::Test {
 };
 
 TEST_F(SpoolerFailureTest, NoSpoolerIs68AndANameNoQueueCanHaveIs57) {
-  EXPECT_EQ(jobError("capture"), errors::deviceUnavailable);
+  // A spooler of the system's own (no library to load) answers, and here has no printers at all.
+  const bool ownSpooler = *spoolerLibrary == '\0';
+  EXPECT_EQ(jobError("capture"), ownSpooler ? errors::deviceIoError : errors::deviceUnavailable);
   EXPECT_EQ(jobError(""), errors::deviceUnavailable);
   for (const std::string& name : {std::string(10000, 'q'), std::string("a;rm -rf ~")}) {
     EXPECT_EQ(jobError(name), spoolerBuiltIn() ? errors::deviceIoError : errors::deviceUnavailable);
@@ -167,7 +170,7 @@ TEST_F(SpoolerFailureTest, ASpoolerNamedByHostIsLookedUpAndOneThatRefusesIs68) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          ::setenv("CUPS_SERVER", c.server, 1);
+          setEnvironment("CUPS_SERVER", c.server);
           std::_Exit(jobError("capture"));
         },
         ::testing::ExitedWithCode(errors::deviceUnavailable), "");
