@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/utf16.h"
 #include "tests/catalog_model.h"
 #include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
@@ -105,6 +106,37 @@ TEST_F(ExportTest, WritesEveryRecordInFileOrderWithItsFields) {
   EXPECT_EQ(asJson.out, json);
   EXPECT_EQ(asJson.err, "");
   EXPECT_EQ(asJson.status, 0);
+}
+
+// UTF-16 little-endian bytes of UTF-8 `text`, as the spreadsheet's Unicode text holds them.
+std::string littleEndianUtf16(std::string_view text) {
+  std::string bytes;
+  for (const char16_t unit : utf8ToUtf16(text)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// For Excel: the CSV with a tab between fields, quoted as CSV is, in UTF-16 with its byte order
+// mark, so that a double click opens it one field a cell and accents right in every locale.
+TEST_F(ExportTest, CsvForExcelIsTabSeparatedUtf16WithAByteOrderMark) {
+  const std::string bytes = catalogOf({{"Caf\x82", "a\tb", "x;y,z", "say \"hi\"", "d2", "d3", "d4",
+                                        "d5", "d6", "d7", "d8", "m1"}}) +
+                            "LAST\r\nno marker";
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "number\tposition\timageName\tlibraryName\ttitle\tdescription1\tdescription2\t"
+      "description3\tdescription4\tdescription5\tdescription6\tdescription7\tdescription8\t"
+      "moreLines\tclosed\r\n"
+      "1\t1\tCaf\xC3\xA9\t\"a\tb\"\t\"x;y,z\"\t\"say \"\"hi\"\"\"\td2\td3\td4\td5\td6\td7\td8\t"
+      "\"[\"\"m1\"\"]\"\ttrue\r\n"
+      "2\t66\tLAST\tno marker\t\t\t\t\t\t\t\t\t\t[]\tfalse\r\n";
+  const Outcome asExcel = exported(bytes, ExportFormat::csvForExcel);
+  EXPECT_EQ(asExcel.out, littleEndianUtf16(text));
+  EXPECT_EQ(asExcel.out.substr(0, 2), "\xFF\xFE") << "the byte order mark, little-endian";
+  EXPECT_EQ(asExcel.err, "");
+  EXPECT_EQ(asExcel.status, 0);
 }
 
 TEST_F(ExportTest, ConvertsAndEscapesEachValue) {

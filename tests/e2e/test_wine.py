@@ -453,7 +453,7 @@ class ExportTest(unittest.TestCase):
             path = os.path.join(directory, "VELMAR%d.DAT" % round_number)
             with open(path, "wb") as data:
                 data.write(random_catalog(generator))
-            for format_name in ("csv", "jsonl"):
+            for format_name in ("csv", "jsonl", "csv-excel"):
                 with self.subTest(catalog=round_number, format=format_name):
                     linux = subprocess.run([PROGRAM, "--export=" + format_name, path],
                                            capture_output=True, timeout=30)
