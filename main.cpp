@@ -31,19 +31,22 @@ constexpr std::string_view helpBeforeFormats =
     "V shows the whole record (its first row says which record of how many), P prints it,\n"
     "L or Tab lists the records one a row (F there keeps those that hold a text), A shows\n"
     "About, Q quits. A search ignores case, of accented letters too, and Esc or Ctrl+C\n"
+#ifdef _WIN32
+    "stops it. See README.txt and velmar.txt.\n"
+    "\n"
+    "  --printer=DEST   print on DEST: a file given as a path (C:\\paper.txt, .\\paper),\n"
+    "                   made where it is not there, a port (LPT1-LPT9, PRN, COM1-COM9,\n"
+    "                   \\\\.\\LPT2), or a printer (its name, or \\\\server\\name); without\n"
+    "                   it, the default printer; a file gets UTF-8, a port code page 437, a\n"
+    "                   printer pages; a printout that fails says why on the status line\n"
+#else
     "stops it. See velmar(1).\n"
     "\n"
-#ifdef _WIN32
-    "  --printer=DEST   print on DEST: a device or file given as a path (C:\\paper.txt,\n"
-    "                   .\\paper, \\\\.\\LPT2), LPT1-LPT9, PRN or COM1-COM9, or a printer\n"
-    "                   (\\\\server\\name or its name); without it, the default printer; a\n"
-    "                   file gets UTF-8, a device or printer code page 437 as it is, and a\n"
+    "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper;\n"
+    "                   a file is made where it is not there), or a queue of the print\n"
+    "                   spooler; without it, /dev/lp0 or else the spooler's default\n"
+    "                   destination; a file gets UTF-8, a device code page 437, and a\n"
     "                   printout that fails says why on the status line\n"
-#else
-    "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
-    "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
-    "                   spooler's default destination; a file gets UTF-8, a device code page\n"
-    "                   437, and a printout that fails says why on the status line\n"
 #endif
     "  --no-mouse       leave the mouse to the terminal\n"
     "  --export=FORMAT  write every record to standard output as ";

@@ -59,6 +59,21 @@ set_property(TARGET velmar_core PROPERTY SOURCES ${core_sources})
 target_link_libraries(velmar_core PUBLIC winspool)
 target_link_libraries(velmar PRIVATE ssp)
 target_link_options(velmar PRIVATE -municode)
+
+# velmar.exe's icon, version and manifest (platform/windows/system_resources.rc.in), the version
+# from project(): "1.0.0" is 1,0,0,0 in the version resource and 1.0.0.0 in the manifest.
+enable_language(RC)
+set(VELMAR_VERSION_COMMAS
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(VELMAR_VERSION_QUAD
+    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(VELMAR_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/platform/windows)
+set(VELMAR_MANIFEST ${CMAKE_BINARY_DIR}/velmar.manifest)
+configure_file(platform/windows/system_manifest.xml.in ${VELMAR_MANIFEST} @ONLY)
+configure_file(platform/windows/system_resources.rc.in ${CMAKE_BINARY_DIR}/velmar.rc @ONLY)
+target_sources(velmar PRIVATE ${CMAKE_BINARY_DIR}/velmar.rc)
+set_property(SOURCE ${CMAKE_BINARY_DIR}/velmar.rc APPEND PROPERTY OBJECT_DEPENDS
+             ${VELMAR_MANIFEST} ${VELMAR_RESOURCE_DIR}/system_icon.ico)
 if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
