@@ -74,6 +74,14 @@ configure_file(platform/windows/system_resources.rc.in ${CMAKE_BINARY_DIR}/velma
 target_sources(velmar PRIVATE ${CMAKE_BINARY_DIR}/velmar.rc)
 set_property(SOURCE ${CMAKE_BINARY_DIR}/velmar.rc APPEND PROPERTY OBJECT_DEPENDS
              ${VELMAR_MANIFEST} ${VELMAR_RESOURCE_DIR}/system_icon.ico)
+# The printing figures under wine (bench/wine.py): P through the spooler as pages, beside a RAW
+# job of the same text. Built only when asked for.
+add_executable(spooler_bench EXCLUDE_FROM_ALL bench/spooler_bench.cpp)
+add_executable(raw_job_bench EXCLUDE_FROM_ALL bench/windows/raw_job_bench.cpp)
+foreach(bench spooler_bench raw_job_bench)
+  target_link_libraries(${bench} PRIVATE velmar_core ssp)
+endforeach()
+
 if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
