@@ -8,11 +8,10 @@
 #include <windows.h>
 #include <winspool.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
+
+#include "bench/job_timings.h"
 
 namespace {
 
@@ -49,20 +48,9 @@ int main(int argc, char** argv) {
   }
   constexpr int repetitions = 31;
   std::wstring printer(argv[1], argv[1] + std::char_traits<char>::length(argv[1]));
-  std::vector<double> milliseconds;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!rawJob(printer)) {
-      std::fprintf(stderr, "raw_job_bench: the spooler refused the job (%lu)\n", ::GetLastError());
-      return 1;
-    }
-    milliseconds.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  const double first = milliseconds.front();
-  std::sort(milliseconds.begin(), milliseconds.end());
-  std::printf("raw ms = %.3f\nraw slowest ms = %.3f\nraw first ms = %.3f\n",
-              milliseconds[repetitions / 2], milliseconds.back(), first);
-  return 0;
+  return timeJobs("raw", repetitions, [&] {
+    if (rawJob(printer)) return true;
+    std::fprintf(stderr, "raw_job_bench: the spooler refused the job (%lu)\n", ::GetLastError());
+    return false;
+  });
 }
