@@ -15,8 +15,8 @@
 // the steps only the system can take. No OS type appears here: an open file is an opaque
 // SystemHandle, and a failure is told as an errno value of <cerrno>, onto which each system's
 // half maps its own reasons. Besides these, the system's folder defines what standard_output.h
-// declares, and spooler.h's spoolerBuiltIn and printThroughSpooler (a job through the system's
-// own spooler).
+// declares, run_error.h's systemReason (a failure's reason in words), and spooler.h's
+// spoolerBuiltIn and printThroughSpooler (a job through the system's own spooler).
 
 // Lets go of `handle`, if it is open, and leaves it closed.
 void closeHandle(SystemHandle& handle);
