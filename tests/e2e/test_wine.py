@@ -82,6 +82,9 @@ def setUpModule():
                    "PATH": WINE_DIRECTORY + ":" + os.environ.get("PATH", "")}
     exports = "".join("export %s=%s\n" % (name, shlex.quote(value))
                       for name, value in environment.items())
+    # Wine's spooler asks the print server for its printers as the program starts: the test's
+    # own where it has one (SpoolerTest), never the machine's.
+    exports += 'export CUPS_SERVER="${CUPS_SERVER:-/nonexistent/velmar-e2e-wine/cups.sock}"\n'
     # The program's status is kept aside, since a pipeline's status is its last command's. Ctrl+C
     # in the pane reaches the whole job as SIGINT: wine makes it the console's Ctrl+C, and the
     # pipe's reader and this script stay for the program's last bytes and its status.
