@@ -74,12 +74,13 @@ windows-tests:
 	  --repeat until-pass:2 -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
 
 # velmar.exe end to end under wine in tmux, its export beside the Linux build's ($(BUILD)/velmar,
-# built here when missing); then stops wine's server.
+# built here when missing), in a wine prefix of its own (the printers its spooler tests give wine
+# stay out of the unit tests' prefix); then stops wine's server.
 windows-e2e: windows
 	cmake --build $(BUILD) -j $(JOBS) --target velmar 2>/dev/null || \
 	  { cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS) --target velmar; }
 	status=0; python3 tests/e2e/test_wine.py $(BUILD)/velmar $(WINDOWS_BUILD)/velmar.exe || \
-	  status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
+	  status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine-e2e --stop; exit $$status
 
 clean:
 	rm -rf $(BUILD)

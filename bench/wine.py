@@ -24,7 +24,7 @@ import spooler  # noqa: E402
 import test_wine  # noqa: E402
 
 WINDOWS_PROGRAM = os.path.join(ROOT, "build-windows", "velmar.exe")
-PREFIX = os.path.join(ROOT, "build-windows", "wine")
+PREFIX = os.path.join(ROOT, "build-windows", "wine-e2e")  # the end-to-end tests' (test_wine.py)
 
 
 def median(values):

@@ -51,6 +51,12 @@ CATALOG = harness.catalog(
 launcher_directory = None
 
 
+def wine_prefix():
+    """The wine prefix of these tests, beside velmar.exe: not the unit tests' one, whose printer
+    list must hold none of the printers the spooler tests here give wine."""
+    return os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine-e2e")
+
+
 def wine_command():
     return shutil.which("wine64") or (os.path.join(WINE_DIRECTORY, "wine64")
                                       if os.access(os.path.join(WINE_DIRECTORY, "wine64"), os.X_OK)
@@ -60,7 +66,7 @@ def wine_command():
 def warm_up():
     """Makes the prefix and starts the wine server and its services, before any session's clock
     runs: velmar.exe once, its system libraries loaded, in the environment the tests give."""
-    prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+    prefix = wine_prefix()
     subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, "--version"], stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120, check=True)
 
@@ -74,7 +80,7 @@ def setUpModule():
         print("skipped: needs velmar.exe (make windows)", file=sys.stderr)
         raise unittest.SkipTest("needs velmar.exe")
     harness.require_tools("tmux")
-    prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+    prefix = wine_prefix()
     warm_up()
     launcher_directory = tempfile.mkdtemp(prefix="velmar-e2e-wine-")
     environment = {"WINEPREFIX": os.path.realpath(prefix), "WINEDEBUG": "-all",
@@ -346,7 +352,7 @@ def random_catalog(generator):
 
 class WithoutConsoleTest(unittest.TestCase):
     def test_without_a_console_one_line_says_so_and_the_status_is_1(self):
-        prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        prefix = wine_prefix()
         result = subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, os.path.join(SOURCE, "examples")],
                                 capture_output=True, timeout=60)
         self.assertEqual(result.returncode, 1)
@@ -356,7 +362,7 @@ class WithoutConsoleTest(unittest.TestCase):
 
 
     def test_an_accented_name_comes_back_on_standard_error_as_it_was_given(self):
-        prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        prefix = wine_prefix()
         name = "/tmp/velmar-missing-caf\u00e9-\u20ac-\u65e5.dat"
         result = subprocess.run([WINE_RUN, prefix, WINDOWS_PROGRAM, "--export=csv", name],
                                 capture_output=True, timeout=60)
@@ -392,7 +398,7 @@ class FileNameTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.mkdtemp(prefix="velmar-e2e-wine-names-")
         self.addCleanup(shutil.rmtree, self.directory, True)
-        self.prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        self.prefix = wine_prefix()
 
     def exported(self, catalog):
         return subprocess.run([WINE_RUN, self.prefix, WINDOWS_PROGRAM, "--export=csv", catalog],
@@ -451,7 +457,7 @@ class ExportTest(unittest.TestCase):
         generator = random.Random(21)
         directory = tempfile.mkdtemp(prefix="velmar-e2e-wine-export-")
         self.addCleanup(shutil.rmtree, directory, True)
-        prefix = os.path.join(os.path.dirname(WINDOWS_PROGRAM), "wine")
+        prefix = wine_prefix()
         for round_number in range(6):
             path = os.path.join(directory, "VELMAR%d.DAT" % round_number)
             with open(path, "wb") as data:
