@@ -48,18 +48,20 @@ windows:
 	$(WINDOWS_CONFIGURE)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target velmar
 
-# Packs velmar.exe with the README, the licence, the manual page as text and the sample catalog
-# into build-windows/velmar-VERSION-windows-x86_64.zip, text files with CR LF line ends.
-# Debian: groff-base for the manual page.
+# Packs velmar.exe with the README for Windows users, the licence, the manual page as text and the
+# sample catalog into build-windows/velmar-VERSION-windows-x86_64.zip, text files with CR LF line
+# ends, and checks the zip: its files, their line ends, and velmar.exe's version, icon and
+# manifest as windres reads them back. Debian: groff-base for the manual page.
 windows-zip: windows
 	@set -e; version=$$(sed -n 's/^project(velmar VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt); \
 	name=velmar-$$version-windows-x86_64; stage=$(WINDOWS_BUILD)/$$name; \
 	rm -rf "$$stage" "$$stage.zip"; mkdir -p "$$stage"; \
 	cp $(WINDOWS_BUILD)/velmar.exe examples/VELMAR.DAT "$$stage"/; \
 	x86_64-w64-mingw32-strip "$$stage/velmar.exe"; \
-	sed 's/$$/\r/' README.md > "$$stage/README.md"; sed 's/$$/\r/' LICENSE > "$$stage/LICENSE.txt"; \
+	sed 's/$$/\r/' doc/README-Windows.txt > "$$stage/README.txt"; sed 's/$$/\r/' LICENSE > "$$stage/LICENSE.txt"; \
 	groff -man -Tutf8 -P-cbou doc/velmar.1 | sed 's/$$/\r/' > "$$stage/velmar.txt"; \
-	cd $(WINDOWS_BUILD) && python3 -m zipfile -c $$name.zip $$name && echo "$(WINDOWS_BUILD)/$$name.zip"
+	(cd $(WINDOWS_BUILD) && python3 -m zipfile -c $$name.zip $$name); \
+	python3 cmake/check_windows_zip.py "$$stage.zip" "$$version"; echo "$$stage.zip"
 
 # Runs the Windows build's unit tests under wine, then stops wine's server.
 # Debian: g++-mingw-w64-x86-64-posix wine wine64 googletest.
@@ -72,12 +74,13 @@ windows-tests:
 	  --repeat until-pass:2 -j $(JOBS) || status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
 
 # velmar.exe end to end under wine in tmux, its export beside the Linux build's ($(BUILD)/velmar,
-# built here when missing); then stops wine's server.
+# built here when missing), in a wine prefix of its own (the printers its spooler tests give wine
+# stay out of the unit tests' prefix); then stops wine's server.
 windows-e2e: windows
 	cmake --build $(BUILD) -j $(JOBS) --target velmar 2>/dev/null || \
 	  { cmake -S . -B $(BUILD) $(CMAKE_FLAGS) && cmake --build $(BUILD) -j $(JOBS) --target velmar; }
 	status=0; python3 tests/e2e/test_wine.py $(BUILD)/velmar $(WINDOWS_BUILD)/velmar.exe || \
-	  status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine --stop; exit $$status
+	  status=$$?; cmake/wine-run $(WINDOWS_BUILD)/wine-e2e --stop; exit $$status
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,5 @@
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <string>
@@ -15,6 +14,7 @@
 #include "platform/console/terminal.h"
 #include "platform/data_file/catalog_location.h"
 #include "platform/printer/printer.h"
+#include "platform/run_error.h"
 #include "platform/standard_output.h"
 #include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
@@ -31,19 +31,22 @@ constexpr std::string_view helpBeforeFormats =
     "V shows the whole record (its first row says which record of how many), P prints it,\n"
     "L or Tab lists the records one a row (F there keeps those that hold a text), A shows\n"
     "About, Q quits. A search ignores case, of accented letters too, and Esc or Ctrl+C\n"
+#ifdef _WIN32
+    "stops it. See README.txt and velmar.txt.\n"
+    "\n"
+    "  --printer=DEST   print on DEST: a file given as a path (C:\\paper.txt, .\\paper),\n"
+    "                   made where it is not there, a port (LPT1-LPT9, PRN, COM1-COM9,\n"
+    "                   \\\\.\\LPT2), or a printer (its name, or \\\\server\\name); without\n"
+    "                   it, the default printer; a file gets UTF-8, a port code page 437, a\n"
+    "                   printer pages; a printout that fails says why on the status line\n"
+#else
     "stops it. See velmar(1).\n"
     "\n"
-#ifdef _WIN32
-    "  --printer=DEST   print on DEST: a device or file given as a path (C:\\paper.txt,\n"
-    "                   .\\paper, \\\\.\\LPT2), LPT1-LPT9, PRN or COM1-COM9, or a printer\n"
-    "                   (\\\\server\\name or its name); without it, the default printer; a\n"
-    "                   file gets UTF-8, a device or printer code page 437 as it is, and a\n"
+    "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper;\n"
+    "                   a file is made where it is not there), or a queue of the print\n"
+    "                   spooler; without it, /dev/lp0 or else the spooler's default\n"
+    "                   destination; a file gets UTF-8, a device code page 437, and a\n"
     "                   printout that fails says why on the status line\n"
-#else
-    "  --printer=DEST   print on DEST: a device or file given as a path (/dev/lp1, ./paper),\n"
-    "                   or a queue of the print spooler; without it, /dev/lp0 or else the\n"
-    "                   spooler's default destination; a file gets UTF-8, a device code page\n"
-    "                   437, and a printout that fails says why on the status line\n"
 #endif
     "  --no-mouse       leave the mouse to the terminal\n"
     "  --export=FORMAT  write every record to standard output as ";
@@ -75,8 +78,7 @@ int refuseCommandLine(const CommandLine& line) {
 int writeOut(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
   const int error = errno;
-  writeStandardError(
-      "velmar: cannot write to standard output: " + std::string(std::strerror(error)) + "\n");
+  writeStandardError("velmar: cannot write to standard output: " + systemReason(error) + "\n");
   return outputFailedStatus;
 }
 

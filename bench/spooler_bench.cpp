@@ -6,11 +6,9 @@
 // Each repetition runs printRecord on a typical record, with its own connection and job, as P
 // does. Prints `name = number` lines: the median and the slowest of the repetitions, and the
 // first, which also loads the spooler's library.
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <vector>
 
+#include "bench/job_timings.h"
 #include "catalog/records.h"
 #include "platform/printer/printer.h"
 #include "platform/run_error.h"
@@ -25,22 +23,13 @@ int main(int argc, char** argv) {
   printerDestination = argv[1];
   currentRecord = {
       "IMAGE-002", "Second library", "A field of poppies", {"Red and green", "Summer"}};
-  std::vector<double> milliseconds;
-  for (int i = 0; i < repetitions; ++i) {
-    const auto start = std::chrono::steady_clock::now();
+  return timeJobs("velmar", repetitions, [] {
     try {
       printRecord();
     } catch (const RunError& error) {
       std::fprintf(stderr, "spooler_bench: printer error %d\n", error.errorCode);
-      return 1;
+      return false;
     }
-    milliseconds.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-            .count());
-  }
-  const double first = milliseconds.front();
-  std::sort(milliseconds.begin(), milliseconds.end());
-  std::printf("velmar ms = %.3f\nvelmar slowest ms = %.3f\nvelmar first ms = %.3f\n",
-              milliseconds[repetitions / 2], milliseconds.back(), first);
-  return 0;
+    return true;
+  });
 }

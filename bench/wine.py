@@ -2,8 +2,11 @@
 the same run: the export (csv, jsonl) through a pipe, the search to a hit near the end (from
 Enter to the record shown, in tmux), the start-up (from the pane's start to the form shown, the
 wine server already running), and velmar.exe's size. Wine's own overhead is in every figure.
+Then, reported only, the time from P to the job accepted through wine's spooler by a private
+cupsd: the printout drawn as pages (GDI), beside a RAW job of the same text.
 
-Run as: python3 bench/wine.py (after `make windows`; builds build-bench/ as bench/run.py does)
+Run as: python3 bench/wine.py (after `make windows`; builds build-bench/ as bench/run.py does,
+and the two printing benches in build-windows/)
 """
 import os
 import shutil
@@ -17,10 +20,11 @@ sys.path.insert(0, os.path.join(ROOT, "bench"))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402
 import run as bench  # noqa: E402
+import spooler  # noqa: E402
 import test_wine  # noqa: E402
 
 WINDOWS_PROGRAM = os.path.join(ROOT, "build-windows", "velmar.exe")
-PREFIX = os.path.join(ROOT, "build-windows", "wine")
+PREFIX = os.path.join(ROOT, "build-windows", "wine-e2e")  # the end-to-end tests' (test_wine.py)
 
 
 def median(values):
@@ -57,6 +61,37 @@ def session_times(program, catalog_bytes_path, rounds=3):
     return median(starts), median(searches)
 
 
+def bench_figures(program, queue_name, environment):
+    """The `name = number` lines a printing bench under wine prints, as a dict."""
+    result = subprocess.run([test_wine.WINE_RUN, PREFIX, program, queue_name], check=True,
+                            capture_output=True, text=True, env=environment, timeout=300)
+    return dict((name, float(value)) for name, value in
+                (line.split(" = ") for line in result.stdout.splitlines() if " = " in line))
+
+
+def printing_figures():
+    """P to the job accepted through wine's spooler by a private cupsd, as pages and as a RAW
+    job of the same text (medians of 31); None where cupsd is not installed."""
+    if not os.access(spooler.CUPSD, os.X_OK):
+        return None
+    subprocess.run(["cmake", "--build", os.path.dirname(WINDOWS_PROGRAM), "--target",
+                    "spooler_bench", "raw_job_bench"], check=True, stdout=subprocess.DEVNULL)
+    queue = spooler.PrivateSpooler()
+    try:
+        queue.start()
+        environment = dict(os.environ, CUPS_SERVER=queue.socket, CUPS_SERVERROOT=queue.root)
+        # Wine takes the new server's printers into its own list at a program's start.
+        subprocess.run([test_wine.WINE_RUN, PREFIX, WINDOWS_PROGRAM, "--version"], check=True,
+                       stdout=subprocess.DEVNULL, env=environment)
+        directory = os.path.dirname(WINDOWS_PROGRAM)
+        pages = bench_figures(os.path.join(directory, "spooler_bench.exe"), "capture",
+                              environment)
+        raw = bench_figures(os.path.join(directory, "raw_job_bench.exe"), "capture", environment)
+        return pages["velmar ms"], raw["raw ms"]
+    finally:
+        queue.close()
+
+
 def main():
     if not os.path.exists(WINDOWS_PROGRAM):
         sys.exit("bench: build-windows/velmar.exe is missing (make windows)")
@@ -82,6 +117,7 @@ def main():
                      1000 * wine_search))
         rows.append(("start-up to the form (200 MB), ms", 1000 * linux_start,
                      1000 * wine_start))
+        printing = printing_figures()
     finally:
         shutil.rmtree(directory, ignore_errors=True)
         test_wine.tearDownModule()
@@ -90,6 +126,11 @@ def main():
     for name, linux, wine in rows:
         print("%-44s %10.0f %10.0f %7.2f" % (name, linux, wine, wine / linux))
     print("velmar.exe: %d bytes" % os.path.getsize(WINDOWS_PROGRAM))
+    if printing:
+        print("P to the job accepted under wine (median of 31): pages through GDI %.1f ms, "
+              "a RAW job of the same text %.1f ms" % printing)
+    else:
+        print("P to the job accepted under wine: not measured (cupsd is not installed)")
 
 
 if __name__ == "__main__":

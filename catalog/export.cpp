@@ -23,8 +23,10 @@
 #include "catalog/search_scan.h"
 #include "platform/console/keys.h"
 #include "platform/data_file/catalog_file.h"
+#include "platform/run_error.h"
 #include "platform/standard_output.h"
 #include "platform/text/cp437.h"
+#include "platform/text/utf16.h"
 #include "platform/text/utf8.h"
 
 namespace {
@@ -220,10 +222,32 @@ struct WriteFailure {
   int error;
 };
 
+// The format being written; its row says whether the bytes go out as UTF-16.
+bool utf16Output = false;
+
+// Writes `bytes` (whole UTF-8 characters) to standard output, as UTF-16 little-endian where the
+// format says so.
+void writeOut(std::string_view bytes) {
+  int error = 0;
+  if (utf16Output) {
+    const std::u16string wide = utf8ToUtf16(bytes);
+    std::string little;
+    little.reserve(2 * wide.size());
+    for (const char16_t unit : wide) {
+      little += static_cast<char>(unit & 0xFF);
+      little += static_cast<char>(unit >> 8);
+    }
+    error = writeStandardOutput(little.data(), little.size());
+  } else {
+    error = writeStandardOutput(bytes.data(), bytes.size());
+  }
+  if (error != 0) throw WriteFailure{error};
+}
+
 // Sends the first `count` bytes of the buffer and moves the rest to its front.
 void sendOutput(std::size_t count) {
   if (count == 0) return;
-  if (const int error = writeStandardOutput(output.buffer.data(), count)) throw WriteFailure{error};
+  writeOut({output.buffer.data(), count});
   std::memmove(output.buffer.data(), output.buffer.data() + count, output.used - count);
   output.used -= count;
   output.recordStart -= std::min(output.recordStart, count);
@@ -420,6 +444,7 @@ int exportCatalog(const std::string& path, ExportFormat format,
   output.room = outputBytes;
   output.buffer.resize(outputBytes + outputSlack);
   anyLineCut = false;
+  utf16Output = rowOf(format).utf16;
   int status = 0;
   try {
     putLiteral(rowOf(format).header);
@@ -432,7 +457,7 @@ int exportCatalog(const std::string& path, ExportFormat format,
                          ": " + readFailureReason(*failure) + "\n");
     status = failure || anyLineCut ? 1 : 0;
   } catch (const WriteFailure& error) {
-    writeStandardError("velmar: write error: " + std::string(std::strerror(error.error)) + "\n");
+    writeStandardError("velmar: write error: " + systemReason(error.error) + "\n");
     status = 1;
   }
   closeFile();

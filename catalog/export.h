@@ -8,7 +8,7 @@
 
 // The formats, by their rows in the export's one table of formats (catalog/export_formats.h),
 // which holds all that tells them apart.
-enum class ExportFormat { csv, jsonLines };
+enum class ExportFormat { csv, jsonLines, csvForExcel };
 
 // Writes every record of the catalog at `path` to standard output in `format`, read as readRecord
 // reads them from byte 1 to the end of the data as it stood at the start, and returns the exit

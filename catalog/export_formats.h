@@ -139,12 +139,17 @@ struct FormatRow {
   std::string_view noMoreLinesEnd;  // after the last line of one that had none
   std::string_view closedEnd;       // the record's last bytes when its marker line closed it
   std::string_view unclosedEnd;     // when the data ended first
+  // Written as UTF-16 little-endian, a byte order mark first (the header's, in UTF-8 here): the
+  // spreadsheet's own Unicode text, which it opens with its characters whatever the locale.
+  bool utf16;
 };
 
 // The formats, in the order of ExportFormat. In CSV the lines from the twelfth on are the strings
-// of one JSON array in one cell.
+// of one JSON array in one cell. CSV for Excel is the CSV with a tab between fields, in UTF-16,
+// which Excel opens by a double click one field a cell and with every accent, where the list
+// separator is a comma and where it is a semicolon alike (see the README).
 // clang-format off
-inline constexpr std::array<FormatRow, 2> formatRows = {{
+inline constexpr std::array<FormatRow, 3> formatRows = {{
     {"csv",
      "number,position,imageName,libraryName,title,description1,description2,description3,"
      "description4,description5,description6,description7,description8,moreLines,closed\r\n",
@@ -154,7 +159,7 @@ inline constexpr std::array<FormatRow, 2> formatRows = {{
       linePiece(","), linePiece(",\"[\"\""), linePiece(",\"\"")},
      linePiece(""), linePiece("\"\""),
      &csvFieldSpellings, &jsonInCsvSpellings, true,
-     "]\",", ",[],", "true\r\n", "false\r\n"},
+     "]\",", ",[],", "true\r\n", "false\r\n", false},
     {"jsonl",
      "",
      "{\"number\":", ",\"position\":",
@@ -164,11 +169,23 @@ inline constexpr std::array<FormatRow, 2> formatRows = {{
       linePiece("],\"moreLines\":[\""), linePiece(",\"")},
      linePiece("\""), linePiece("\""),
      &jsonStringSpellings, &jsonStringSpellings, false,
-     "]", "],\"moreLines\":[]", ",\"closed\":true}\n", ",\"closed\":false}\n"},
+     "]", "],\"moreLines\":[]", ",\"closed\":true}\n", ",\"closed\":false}\n", false},
+    {"csv-excel",
+     "\xEF\xBB\xBF"
+     "number\tposition\timageName\tlibraryName\ttitle\tdescription1\tdescription2\tdescription3\t"
+     "description4\tdescription5\tdescription6\tdescription7\tdescription8\tmoreLines\tclosed\r\n",
+     "", "\t",
+     {linePiece("\t"), linePiece("\t"), linePiece("\t"), linePiece("\t"), linePiece("\t"),
+      linePiece("\t"), linePiece("\t"), linePiece("\t"), linePiece("\t"), linePiece("\t"),
+      linePiece("\t"), linePiece("\t\"[\"\""), linePiece(",\"\"")},
+     linePiece(""), linePiece("\"\""),
+     &csvFieldSpellings, &jsonInCsvSpellings, true,
+     "]\"\t", "\t[]\t", "true\r\n", "false\r\n", true},
 }};
 // clang-format on
 static_assert(formatRows[static_cast<std::size_t>(ExportFormat::csv)].name == "csv" &&
-              formatRows[static_cast<std::size_t>(ExportFormat::jsonLines)].name == "jsonl");
+              formatRows[static_cast<std::size_t>(ExportFormat::jsonLines)].name == "jsonl" &&
+              formatRows[static_cast<std::size_t>(ExportFormat::csvForExcel)].name == "csv-excel");
 
 // The room a record's start takes at the most: its leads and two numbers of up to 20 digits.
 inline constexpr std::size_t recordStartRoom = 64;
@@ -187,12 +204,14 @@ inline std::optional<ExportFormat> exportFormatNamed(std::string_view name) {
   return std::nullopt;
 }
 
-// The formats' names in the table's order, joined by `between`: "csv or jsonl".
-inline std::string exportFormatNames(std::string_view between) {
+// The formats' names in the table's order, the last two joined by `beforeLast`, the others by a
+// comma: "csv, jsonl or csv-excel".
+inline std::string exportFormatNames(std::string_view beforeLast) {
   std::string names;
-  for (const exporting::FormatRow& row : exporting::formatRows) {
-    if (!names.empty()) names += between;
-    names += row.name;
+  const auto& rows = exporting::formatRows;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (i > 0) names += i + 1 == rows.size() ? beforeLast : ", ";
+    names += rows[i].name;
   }
   return names;
 }

@@ -1,6 +1,8 @@
-# The Windows build: the program over platform/windows/, and the unit tests that include no POSIX
-# header and call none of POSIX's own <stdlib.h> calls (directly or through a tests/*.h helper),
-# run under wine.
+# The Windows build: the program over platform/windows/, and the unit tests, which reach the
+# system through the program's seam or tests/system_stand_ins.h, run under wine. A test file that
+# includes a POSIX header or calls one of POSIX's own <stdlib.h> calls (directly or through a
+# tests/*.h helper) is left out, and configuring says so; tests that need what Windows lacks are
+# left out by name (cmake/windows_left_out.cmake).
 set(VELMAR_POSIX_INCLUDE
     "#include[ \t]*[<\"](unistd|termios|poll|fcntl|dirent|dlfcn|netdb|pthread|sys/[a-z_]+|linux/[a-z_]+)\\.h[>\"]")
 # POSIX's own calls in <stdlib.h>, which Windows lacks, count as its headers.
@@ -57,13 +59,33 @@ set_property(TARGET velmar_core PROPERTY SOURCES ${core_sources})
 target_link_libraries(velmar_core PUBLIC winspool)
 target_link_libraries(velmar PRIVATE ssp)
 target_link_options(velmar PRIVATE -municode)
+
+# velmar.exe's icon, version and manifest (platform/windows/system_resources.rc.in), the version
+# from project(): "1.0.0" is 1,0,0,0 in the version resource and 1.0.0.0 in the manifest.
+enable_language(RC)
+set(VELMAR_VERSION_COMMAS
+    "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
+set(VELMAR_VERSION_QUAD
+    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
+set(VELMAR_RESOURCE_DIR ${CMAKE_SOURCE_DIR}/platform/windows)
+set(VELMAR_MANIFEST ${CMAKE_BINARY_DIR}/velmar.manifest)
+configure_file(platform/windows/system_manifest.xml.in ${VELMAR_MANIFEST} @ONLY)
+configure_file(platform/windows/system_resources.rc.in ${CMAKE_BINARY_DIR}/velmar.rc @ONLY)
+target_sources(velmar PRIVATE ${CMAKE_BINARY_DIR}/velmar.rc)
+set_property(SOURCE ${CMAKE_BINARY_DIR}/velmar.rc APPEND PROPERTY OBJECT_DEPENDS
+             ${VELMAR_MANIFEST} ${VELMAR_RESOURCE_DIR}/system_icon.ico)
+# The printing figures under wine (bench/wine.py): P through the spooler as pages, beside a RAW
+# job of the same text. Built only when asked for.
+add_executable(spooler_bench EXCLUDE_FROM_ALL bench/spooler_bench.cpp)
+add_executable(raw_job_bench EXCLUDE_FROM_ALL bench/windows/raw_job_bench.cpp)
+foreach(bench spooler_bench raw_job_bench)
+  target_link_libraries(${bench} PRIVATE velmar_core ssp)
+endforeach()
+
 if(TARGET velmar_tests)
   file(GLOB test_helpers ${CMAKE_SOURCE_DIR}/tests/*.h)
   velmar_without_posix(test_sources "${VELMAR_TEST_SOURCES}" "${test_helpers}")
   velmar_report_left_out("tests" "${VELMAR_TEST_SOURCES}" "${test_sources}")
-  # What a POSIX file system does and Windows' does otherwise (names in one case only, symbolic
-  # links, names of any bytes): left out until its cases say what Windows does.
-  list(FILTER test_sources EXCLUDE REGEX "/tests/platform/data_file/catalog_location_test\\.cpp$")
-  set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources})
+  set_property(TARGET velmar_tests PROPERTY SOURCES ${test_sources} ${VELMAR_TEST_SYSTEM_SOURCES})
   target_link_libraries(velmar_tests PRIVATE ssp)
 endif()

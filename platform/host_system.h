@@ -37,10 +37,17 @@ inline constexpr bool systemTerminalAnswers = false;
 inline constexpr bool systemMarksPastes = false;
 // Whether paths and devices are named as on Windows (drives, backslashes, LPT1, COM1).
 inline constexpr bool systemWindowsNames = true;
+// What joins a directory and a name in a path; a long path (\\?\C:\...) takes no other.
+inline constexpr char systemPathSeparator = '\\';
+// Whether the program's job can be stopped and continued from its terminal (Ctrl+Z): without it
+// Ctrl+Z is a key of no meaning, which beeps.
+inline constexpr bool systemJobControl = false;
 #else
 inline constexpr const char* systemNoTerminalLine =
     "velmar: standard input and output must be a terminal\n";
 inline constexpr bool systemTerminalAnswers = true;
 inline constexpr bool systemMarksPastes = true;
 inline constexpr bool systemWindowsNames = false;
+inline constexpr char systemPathSeparator = '/';
+inline constexpr bool systemJobControl = true;
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Where a failure comes from: the error handler tells the data file's failures from the
 // printer's by this, not by number (57 is both a read error and a printer fault).
@@ -28,3 +29,8 @@ constexpr int16_t accessRefused = 70;
 constexpr int16_t pathAccessError = 75;
 constexpr int16_t fileChanged = 59;  // held to its opening size, the file was found shorter
 }  // namespace errors
+
+// The reason a failure with the errno value `error` gives, in words: the C library's, but for the
+// reasons a system has of its own (on Windows a file another program holds open is "In use by
+// another program", where a POSIX system has no such failure). Defined by the system's folder.
+std::string systemReason(int error);

@@ -15,8 +15,8 @@
 // the steps only the system can take. No OS type appears here: an open file is an opaque
 // SystemHandle, and a failure is told as an errno value of <cerrno>, onto which each system's
 // half maps its own reasons. Besides these, the system's folder defines what standard_output.h
-// declares, and spooler.h's spoolerBuiltIn and printThroughSpooler (a job through the system's
-// own spooler).
+// declares, run_error.h's systemReason (a failure's reason in words), and spooler.h's
+// spoolerBuiltIn and printThroughSpooler (a job through the system's own spooler).
 
 // Lets go of `handle`, if it is open, and leaves it closed.
 void closeHandle(SystemHandle& handle);
@@ -35,17 +35,22 @@ void listDirectory(const std::string& directory,
 
 // --- The printer device ---
 
-// Opens the device or file at `path` for writing at its end, never waiting for it, never creating
-// it and never making it the program's terminal; a device that goes away later fails the writes
-// (EPIPE), it does not end the program. Returns 0 and sets `handle` and `isRegularFile`, or the
-// errno of the failed opening.
-int openDeviceForWriting(const std::string& path, SystemHandle& handle, bool& isRegularFile);
+// Opens the device or file at `path` for writing at its end, never waiting for it and never
+// making it the program's terminal; where nothing stands at `path` and `createFile`, an empty
+// regular file is made there first (the caller decides where that may be). A device that goes
+// away later fails the writes (EPIPE), it does not end the program. Returns 0 and sets `handle`
+// and `isRegularFile`, or the errno of the failed opening.
+int openDeviceForWriting(const std::string& path, bool createFile, SystemHandle& handle,
+                         bool& isRegularFile);
 // One write of up to `size` bytes to the device, tried again when a signal breaks it off. Returns
 // 0 and sets `written`, which is 0 when the device takes nothing just now, or the errno of the
 // fault.
 int writeDevice(SystemHandle handle, const char* bytes, std::size_t size, std::size_t& written);
 // Waits until the device can take a byte, or `milliseconds` have passed, or a signal came.
 void waitForDevice(SystemHandle handle, int milliseconds);
+// Cuts the regular file open at `handle` back to its first `length` bytes. Returns 0, or the
+// errno.
+int truncateFile(SystemHandle handle, int64_t length);
 
 // --- The terminal ---
 // Standard input and output are the terminal. Its half keeps what the signals (or the system's
@@ -59,8 +64,10 @@ inline constexpr int leavingWaitMilliseconds = 1000;
 long long clockMilliseconds();
 // The moment by which a way out must be done with the terminal; safe in a signal handler.
 inline long long leavingDeadline() { return clockMilliseconds() + leavingWaitMilliseconds; }
-// True when standard input and output are both a terminal; notes the modes to put back.
-bool openTerminal();
+// True when standard input and output are both a terminal; notes the modes to put back. False
+// when they are not, or when the terminal cannot show the program's sequences; then `refusal`
+// is the one line that says why, where the system has more to say than systemNoTerminalLine.
+bool openTerminal(std::string& refusal);
 // True on the Linux console, whose sequences differ (cursor shape, bell).
 bool isLinuxConsole();
 // The window's size in cells; false when the system cannot tell.

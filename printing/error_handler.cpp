@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstring>
 
 #include "catalog/records.h"
 #include "platform/console/console.h"
@@ -50,29 +49,47 @@ std::string messageNaming(std::string_view lead, std::string_view name, std::str
   return std::string(lead) + shown + std::string(rest);
 }
 
-// "5 seconds", "0.2 seconds": the printer's time limit as the message gives it.
-std::string waitText(int milliseconds) {
+// "5", "0.2": the printer's time limit in seconds, as the messages give it.
+std::string secondsText(int milliseconds) {
   char text[32];
   if (milliseconds % 1000 == 0) {
-    std::snprintf(text, sizeof text, "%d second%s", milliseconds / 1000,
-                  milliseconds == 1000 ? "" : "s");
+    std::snprintf(text, sizeof text, "%d", milliseconds / 1000);
   } else {
-    std::snprintf(text, sizeof text, "%.1f seconds", milliseconds / 1000.0);
+    std::snprintf(text, sizeof text, "%.1f", milliseconds / 1000.0);
   }
   return text;
+}
+
+// "No answer within 5 seconds".
+std::string noAnswerText(int milliseconds) {
+  return "No answer within " + secondsText(milliseconds) +
+         (milliseconds == 1000 ? " second" : " seconds");
+}
+
+// "No answer in 5 s; " and what became of the job, short enough to leave the destination its ten
+// columns.
+std::string lateJobText(int milliseconds, std::string_view outcome) {
+  return "No answer in " + secondsText(milliseconds) + " s; " + std::string(outcome);
 }
 
 // Why a printout failed, in words, or nothing where no reason is known.
 std::string faultReason(const PrinterFailure& failure) {
   switch (failure.fault) {
     case PrinterFault::unknown: return {};
-    case PrinterFault::noPrinter: return "No printer and no spooler found";
-    case PrinterFault::noDefaultQueue: return "No printer and no default queue";
+    // Where the system has no printer device, the spooler was all there was to look for.
+    case PrinterFault::noPrinter:
+      return printerDevicePath.empty() ? "No print spooler found"
+                                       : "No printer and no spooler found";
+    case PrinterFault::noDefaultQueue:
+      return printerDevicePath.empty() ? "No default printer" : "No printer and no default queue";
     case PrinterFault::noSpooler: return "No print spooler found";
     case PrinterFault::noLibrary: return std::string("Cannot load ") + spoolerLibrary;
     case PrinterFault::noQueue: return "No such print queue";
-    case PrinterFault::systemError: return std::strerror(failure.systemError);
-    case PrinterFault::noAnswer: return "No answer within " + waitText(printerWaitMilliseconds);
+    case PrinterFault::systemError: return systemReason(failure.systemError);
+    case PrinterFault::noAnswer: return noAnswerText(printerWaitMilliseconds);
+    case PrinterFault::jobCancelled: return lateJobText(printerWaitMilliseconds, "job cancelled");
+    case PrinterFault::jobMayPrint: return lateJobText(printerWaitMilliseconds, "may still print");
+    case PrinterFault::stillWaiting: return "Still no answer to the last job";
     case PrinterFault::outOfPaper: return "Out of paper";
     case PrinterFault::offLine: return "Off line or in error";
     case PrinterFault::refused: return "The spooler refused the job";

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/host_system.h"
 #include "screens/catalog_form.h"
 
 // The About screen: two pages drawn over the catalog form's frame, with a line drawing of a
@@ -73,7 +74,8 @@ constexpr std::size_t aboutLineWidth = 65;
 inline constexpr std::array<std::string_view, 3> aboutCreditLines = {
     "velmar is a read-only browser for the picture catalog VELMAR.DAT,",
     "here or where the command line names it. Arrows browse, F finds",
-    "text, N finds it again, P prints. More: man velmar or the README.",
+    systemWindowsNames ? "text, N finds it again, P prints. More: README.txt, velmar -h."
+                       : "text, N finds it again, P prints. More: man velmar or the README.",
 };
 static_assert(std::all_of(aboutCreditLines.begin(), aboutCreditLines.end(),
                           [](std::string_view line) { return line.size() <= aboutLineWidth; }));

@@ -301,8 +301,9 @@ void speak(const Sound& sound, int waitMilliseconds) {
 bool terminalActive() { return terminalTaken(); }
 
 bool startTerminal() {
-  if (!openTerminal()) {
-    writeStandardError(systemNoTerminalLine);
+  std::string refusal = systemNoTerminalLine;
+  if (!openTerminal(refusal)) {
+    writeStandardError(refusal);
     return false;
   }
   shown = ShownScreen{};
@@ -348,9 +349,15 @@ bool rowShown(int row) {
   return !terminalTaken() || !screenFits(shown) || terminalRowOf(row, shown) != 0;
 }
 
-void redrawScreen() { shown.valid = false; }
+void redrawScreen() {
+  shown.valid = false;
+  // Taken again: some hosts change the window's size without telling.
+  if (terminalTaken()) readTerminalSize();
+}
 
 void suspendProgram() {
+  // Without job control Ctrl+Z means nothing here, so it beeps as every such key does.
+  if (!systemJobControl) return beep();
   if (terminalTaken()) stopJob();
 }
 
@@ -358,6 +365,9 @@ bool receiveKeys(bool wait) {
   if (!terminalTaken() || inputClosed) return false;
   presentScreen();
   const int ready = waitForTerminalInput(wait ? -1 : 0);
+  // The size is taken again at every wake-up (one call), since some hosts resize the window
+  // without a resize event: the notice goes as soon as the window fits.
+  if (wait) readTerminalSize();
   if (ready == 0) {
     presentScreen();  // a resize or resume may have interrupted the wait
     return true;

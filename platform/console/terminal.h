@@ -47,11 +47,12 @@ void assumeWindowSize(int columns, int rows);
 // without a terminal.
 bool rowShown(int row);
 
-// The whole screen is sent again on the next flush (after something else wrote to the terminal).
+// The whole screen is sent again on the next flush (after something else wrote to the terminal),
+// at the window's size as it is now.
 void redrawScreen();
 
 // Stops the program's job as Ctrl+Z in a shell does: the terminal is restored, and taken back and
-// redrawn when the job continues.
+// redrawn when the job continues. Where the system has no job control (Windows) it beeps.
 void suspendProgram();
 
 // The short console beep (BEL), after the screen is flushed.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -78,7 +77,7 @@ std::size_t readOnceAt(int64_t offset, char* destination, std::size_t count) {
     error = plannedReadFault.noBytes ? 0 : EIO;
   else
     error = readFileAt(catalogFile.handle, offset, destination, count, got);
-  if (error != 0) failRead(errors::deviceIoError, std::strerror(error));
+  if (error != 0) failRead(errors::deviceIoError, systemReason(error));
   if (got == 0 && count > 0) readNothingAt(offset);
   return got;
 }
@@ -98,14 +97,14 @@ void openForReading(const char* name) {
   // Non-blocking, so that a FIFO in the file's place cannot hang the opening; it is refused below.
   SystemHandle handle;
   if (const int error = openFileForReading(name, handle); error != 0)
-    refuseOpening(openErrorFor(error), std::strerror(error));
+    refuseOpening(openErrorFor(error), systemReason(error));
   FileKind kind = FileKind::other;
   int64_t size = 0;
   std::string refusal;
   if (const int error = fileStatus(handle, kind, size); error != 0)
-    refusal = std::strerror(error);
+    refusal = systemReason(error);
   else if (kind == FileKind::directory)
-    refusal = std::strerror(EISDIR);
+    refusal = systemReason(EISDIR);
   else if (kind != FileKind::regular)
     refusal = "not a regular file";  // a FIFO, device or socket
   if (!refusal.empty()) {
@@ -137,7 +136,7 @@ int64_t fileSize() {
   FileKind kind = FileKind::other;
   int64_t size = 0;
   if (const int error = fileStatus(catalogFile.handle, kind, size); error != 0)
-    failRead(errors::deviceIoError, std::strerror(error));
+    failRead(errors::deviceIoError, systemReason(error));
   return size;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/host_system.h"
 #include "platform/system.h"
 #include "platform/text/cp437.h"
 
@@ -16,10 +17,18 @@ bool isCatalogNameInSomeCase(std::string_view name) {
   return true;
 }
 
-// `name` in `directory`, "" standing for the current one.
+// True when `directory` ends where a name can follow at once: a separator, or on Windows a drive
+// ("C:", that drive's current directory).
+bool endsInSeparator(const std::string& directory) {
+  const char last = directory.back();
+  return last == '/' || (systemWindowsNames && (last == '\\' || last == ':'));
+}
+
+// `name` in `directory`, "" standing for the current one, joined by the system's separator.
 std::string entryPath(const std::string& directory, const std::string& name) {
   if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
+  if (endsInSeparator(directory)) return directory + name;
+  return directory + systemPathSeparator + name;
 }
 
 // The catalog's entry in `directory` ("" for the current one), by the rules of findCatalog.

@@ -12,5 +12,7 @@ inline constexpr const char* catalogFileName = "VELMAR.DAT";
 // entry has that exact name, to the first in byte order of its entries whose name is VELMAR.DAT
 // in another case (letters a to z only), or else to VELMAR.DAT, which then does not exist. The
 // current directory's entries are named bare ("VELMAR.DAT"), another's with the directory before
-// them ("DIR/VELMAR.DAT"). Nothing is opened; every failure shows when the file is opened.
+// them and the system's separator between, unless the directory ends in one ("DIR/VELMAR.DAT",
+// on Windows "DIR\VELMAR.DAT", "C:VELMAR.DAT"). Nothing is opened; every failure shows when the
+// file is opened.
 std::string findCatalog(const std::optional<std::string>& named);

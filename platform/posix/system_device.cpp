@@ -7,15 +7,18 @@
 
 #include "platform/posix/descriptor.h"
 
-int openDeviceForWriting(const std::string& path, SystemHandle& handle, bool& isRegularFile) {
+int openDeviceForWriting(const std::string& path, bool createFile, SystemHandle& handle,
+                         bool& isRegularFile) {
   // A printer that goes away mid-printout must fail the write with EPIPE, not end the program.
   setBrokenPipeEnds(false);
   // Non-blocking, so a device or FIFO that nobody serves fails here or within a byte's bounded
   // wait instead of hanging; O_NOCTTY keeps a terminal device from becoming ours. O_APPEND puts
   // a regular file's printouts one after another; a device ignores it.
+  const int flags =
+      O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (createFile ? O_CREAT : 0);
   int descriptor;
   do {
-    descriptor = ::open(path.c_str(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    descriptor = ::open(path.c_str(), flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return errno;
   struct stat status {};
@@ -41,4 +44,11 @@ int writeDevice(SystemHandle handle, const char* bytes, std::size_t size, std::s
 void waitForDevice(SystemHandle handle, int milliseconds) {
   pollfd ready{descriptorOf(handle), POLLOUT, 0};
   ::poll(&ready, 1, milliseconds);
+}
+
+int truncateFile(SystemHandle handle, int64_t length) {
+  while (::ftruncate(descriptorOf(handle), static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
 }

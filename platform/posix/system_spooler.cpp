@@ -157,6 +157,30 @@ std::string jobQueue;
   failSpoolerJob(errorCode, fault, jobQueue);
 }
 
+// The job under way: its number once the spooler made it (0 before), and whether the spooler has
+// its whole document, so that only cancelling it can keep it from printing.
+int jobNumber = 0;
+bool documentWhole = false;
+
+// How long the cancelling of a job that missed its deadline may take before the printout says the
+// job may still print.
+constexpr int cancelWaitMilliseconds = 1000;
+
+bool cancelJob(int job);
+
+// Raises the failure of a job that missed its deadline (24), cancelled first where the spooler
+// made it: a job without its whole document never prints, one with it may where the spooler does
+// not answer the cancelling.
+[[noreturn]] void failLate() {
+  const bool whole = documentWhole;
+  const int job = jobNumber;
+  jobNumber = 0;
+  documentWhole = false;
+  if (job != 0 && !cancelJob(job) && whole)
+    fail(errors::printerNotReady, PrinterFault::jobMayPrint);
+  fail(errors::printerNotReady, PrinterFault::jobCancelled);
+}
+
 // A host name looked up on a thread of its own, so that the printout can stop waiting for it at
 // the deadline (the C library's lookup waits as long as the resolver does). Whichever of the two
 // lets go last frees it; a lookup given up on frees its answer when it comes.
@@ -210,7 +234,7 @@ http_addrlist_t* addressesOf(const char* host, int port) {
   std::unique_lock<std::mutex> lock(lookup->mutex);
   if (!lookup->answered.wait_until(lock, jobDeadline, [&] { return lookup->done; })) {
     lookup->abandoned = true;
-    fail(errors::printerNotReady, PrinterFault::noAnswer);
+    failLate();
   }
   addrinfo* found = lookup->found;
   if (lookup->status != 0) fail(errors::deviceUnavailable, PrinterFault::noSpooler);
@@ -240,7 +264,7 @@ http_t* connectToSpooler() {
                                    1, millisecondsLeft(jobDeadline), nullptr);
   cups.httpAddrFreeList(addresses);
   if (!http) {
-    if (millisecondsLeft(jobDeadline) == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+    if (millisecondsLeft(jobDeadline) == 0) failLate();
     fail(errors::deviceUnavailable, PrinterFault::noSpooler);
   }
   cups.httpSetTimeout(http, deadlineCheckSeconds, keepWaiting, nullptr);
@@ -252,7 +276,7 @@ http_t* connectToSpooler() {
 // Raises the failure of a request: the deadline passed (24), the connection broke (24), or the
 // spooler's own refusal (57), told apart by its status.
 [[noreturn]] void failRequest(http_t* http) {
-  if (millisecondsLeft(jobDeadline) == 0) fail(errors::printerNotReady, PrinterFault::noAnswer);
+  if (millisecondsLeft(jobDeadline) == 0) failLate();
   if (cups.httpError(http) != 0) fail(errors::printerNotReady, PrinterFault::connectionLost);
   switch (cups.cupsLastError()) {
     case IPP_STATUS_ERROR_NOT_FOUND: fail(errors::deviceIoError, PrinterFault::noQueue);
@@ -309,7 +333,33 @@ int createJob(http_t* http, const std::string& queue, const std::string& title) 
       cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE && id ? cups.ippGetInteger(id, 0) : 0;
   cups.ippDelete(response);
   if (job == 0) failRequest(http);
+  jobNumber = job;
   return job;
+}
+
+// Asks the spooler, on a connection of its own and within cancelWaitMilliseconds, to cancel
+// `job` of the queue under way; true when it answered that it did.
+bool cancelJob(int job) {
+  jobDeadline = deadlineIn(cancelWaitMilliseconds);
+  try {
+    const std::unique_ptr<http_t, decltype(cups.httpClose)> http(connectToSpooler(),
+                                                                 cups.httpClose);
+    char uri[HTTP_MAX_URI];
+    if (cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost",
+                              cups.ippPort(), "/printers/%s",
+                              jobQueue.c_str()) < HTTP_URI_STATUS_OK)
+      return false;
+    ipp_t* request = cups.ippNewRequest(IPP_OP_CANCEL_JOB);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    cups.ippAddInteger(request, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", job);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr,
+                      cups.cupsUser());
+    cups.ippDelete(cups.cupsDoRequest(http.get(), request, "/jobs/"));
+    return millisecondsLeft(jobDeadline) > 0 &&
+           cups.cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE;
+  } catch (const RunError&) {
+    return false;  // no spooler answered in time
+  }
 }
 
 // Streams `text` into `job` as its one document and waits for the spooler to accept it.
@@ -321,6 +371,7 @@ void sendDocument(http_t* http, const std::string& queue, int job, const std::st
     cups.cupsFinishDocument(http, queue.c_str());
     failRequest(http);
   }
+  documentWhole = true;
   if (cups.cupsFinishDocument(http, queue.c_str()) > IPP_STATUS_OK_EVENTS_COMPLETE)
     failRequest(http);
 }
@@ -333,6 +384,8 @@ std::string printThroughSpooler(const std::string& queue, std::string_view image
                                 std::string_view printout, int waitMilliseconds) {
   jobDeadline = deadlineIn(waitMilliseconds);
   jobQueue = queue;
+  jobNumber = 0;
+  documentWhole = false;
   if (!loadSpoolerLibrary()) fail(errors::deviceUnavailable, PrinterFault::noLibrary);
   // A spooler that goes away mid-job must fail the write, not end the program.
   setBrokenPipeEnds(false);

@@ -208,7 +208,7 @@ long long clockMilliseconds() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-bool openTerminal() {
+bool openTerminal(std::string&) {
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO) ||
       ::tcgetattr(STDIN_FILENO, &originalModes) != 0)
     return false;

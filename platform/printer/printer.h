@@ -29,6 +29,9 @@ enum class PrinterFault : uint8_t {
   noQueue,         // the spooler has no queue of that name
   systemError,     // the device or file could not be opened or written: the system's reason
   noAnswer,        // nothing taken or answered within printerWaitMilliseconds
+  jobCancelled,    // a spooler's job not answered in time, cancelled: nothing of it prints
+  jobMayPrint,     // a spooler's job not answered in time, and its cancelling not answered
+  stillWaiting,    // a job given up on has not come back from the spooler: none is sent now
   outOfPaper,      // a device's ENOSPC
   offLine,         // a device's EIO
   refused,         // the spooler refused the job
@@ -62,21 +65,26 @@ PrinterRoute routeFor(std::string_view destination, bool windowsNames = systemWi
 
 // True while a printer is held open.
 bool printerIsOpen();
-// Opens the device at `path` for writing without blocking and holds it. Raises 68 when it cannot
-// be opened; then nothing is held. Never creates the device.
-void openPrinter(const std::string& path);
+// Opens the device at `path` for writing without blocking and holds it; with `createFile`, where
+// nothing stands at `path`, an empty file is made there first. Raises 68 when it cannot be
+// opened; then nothing is held.
+void openPrinter(const std::string& path, bool createFile = false);
 // Chooses where the printout about to begin goes and holds it: the device or queue
-// printerDestination names; with none, printerDevicePath, and where that is absent or refused,
-// the spooler's default destination. Raises 68 when a device cannot be opened.
+// printerDestination names (a file named there is made where it does not exist, but never where
+// the system keeps its devices: under /dev, a \\.\ name or a port on Windows); with none,
+// printerDevicePath (never made), and where that is absent or refused, the spooler's default
+// destination. Raises 68 when a device cannot be opened.
 void choosePrinter();
 // Sends one byte to the printer held, waiting at most `waitMilliseconds` for a device to take it:
 // a device or FIFO gets it as it is, a regular file its character in UTF-8 (as spoolerText);
 // through the spooler the byte is kept for the printout's job. Raises 24 when it is not taken in
 // time, 25 for a write fault, 27 when out of paper, 57 for any other fault (a regular file's
-// faults are all 57, with the system's reason).
+// faults are all 57 with the system's reason, a full disk's "No space left on device" too, and
+// the file is cut back to its length before the printout, so nothing half-written stays).
 void sendToPrinter(char byte, int waitMilliseconds);
-// Ends a printout. Through the spooler it sends the bytes kept as one job titled after
-// `imageName` (see printThroughSpooler for its failures); a device has nothing left to do.
+// Ends a printout: the next byte begins another. Through the spooler it sends the bytes kept as one
+// job titled after `imageName` (see printThroughSpooler for its failures); a device has nothing
+// left to do.
 void finishPrintout(std::string_view imageName);
 // Lets go of the printer, if one is held.
 void closePrinter();

@@ -50,6 +50,67 @@ std::string spoolerText(std::string_view printout) {
   return text;
 }
 
+PageArea textAreaOf(const PageMetrics& page) {
+  // The margins in dots, rounded up, so the text keeps at least that much.
+  const int across = (page.dotsPerInchAcross * pageMarginMils + 999) / 1000;
+  const int down = (page.dotsPerInchDown * pageMarginMils + 999) / 1000;
+  // On the sheet: within the margins and within the printable part.
+  const int left = std::max(across, page.printableLeft);
+  const int top = std::max(down, page.printableTop);
+  const int right = std::min(page.sheetWidth - across, page.printableLeft + page.printableWidth);
+  const int bottom = std::min(page.sheetHeight - down, page.printableTop + page.printableHeight);
+  return {left - page.printableLeft, top - page.printableTop, std::max(right - left, 0),
+          std::max(bottom - top, 0)};
+}
+
+std::vector<std::vector<std::u16string>> printedPages(std::string_view printout, int rowsPerPage) {
+  constexpr int tabWidth = 8;
+  rowsPerPage = std::max(rowsPerPage, 1);
+  std::vector<std::vector<std::u16string>> pages(1);
+  std::size_t row = 0;
+  std::size_t column = 0;
+  const auto nextRow = [&] {
+    if (++row < static_cast<std::size_t>(rowsPerPage)) return;
+    pages.emplace_back();
+    row = 0;
+  };
+  for (const char byte : printout) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (printoutControls[code]) {
+      switch (code) {
+        case '\r': column = 0; break;
+        case '\n': nextRow(); break;
+        case '\f':
+          pages.emplace_back();
+          row = 0;
+          break;
+        case '\t':
+          column = std::min<std::size_t>((column / tabWidth + 1) * tabWidth, pageColumns);
+          break;
+      }
+      continue;
+    }
+    if (column == pageColumns) {
+      nextRow();
+      column = 0;
+    }
+    std::vector<std::u16string>& page = pages.back();
+    if (page.size() <= row) page.resize(row + 1);
+    std::u16string& text = page[row];
+    if (text.size() <= column) text.resize(column + 1, u' ');
+    // Every glyph of code page 437 lies in the basic plane: one UTF-16 unit each.
+    text[column++] = static_cast<char16_t>(cp437ToUnicode[code]);
+  }
+  for (auto& page : pages) {
+    for (auto& text : page) text.erase(text.find_last_not_of(u' ') + 1);
+  }
+  const auto blank = [](const std::vector<std::u16string>& page) {
+    return std::all_of(page.begin(), page.end(), [](const auto& text) { return text.empty(); });
+  };
+  while (pages.size() > 1 && blank(pages.back())) pages.pop_back();
+  return pages;
+}
+
 bool isQueueName(std::string_view name) {
   if (name.empty() || name.size() > queueNameOctets) return false;
   for (const char byte : name) {

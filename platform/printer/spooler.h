@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host_system.h"
 #include "platform/printer/printer.h"
@@ -43,6 +44,48 @@ std::string jobTitle(std::string_view imageName);
 // character; Tab, LF, FF and CR stay the controls they are, other control codes show as their
 // glyphs.
 std::string spoolerText(std::string_view printout);
+
+// --- Pages drawn by the program ---
+// Where the system's spooler takes pages rather than text (Windows), the program draws them.
+
+// The margin a printout keeps from every edge of the sheet, in thousandths of an inch: half an
+// inch, as the text filter of a POSIX system's spooler is asked for, so 80 columns fit between
+// the margins of A4 and Letter alike.
+inline constexpr int pageMarginMils = 500;
+// The columns of a printed line.
+inline constexpr int pageColumns = 80;
+
+// A sheet as the system's printing describes it, in the device's dots.
+struct PageMetrics {
+  int dotsPerInchAcross = 0;
+  int dotsPerInchDown = 0;
+  int sheetWidth = 0;  // the whole sheet
+  int sheetHeight = 0;
+  int printableLeft = 0;  // where the part the device can print on begins on the sheet
+  int printableTop = 0;
+  int printableWidth = 0;
+  int printableHeight = 0;
+};
+
+// A rectangle in the printable part's own dots (0, 0 at its top left).
+struct PageArea {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Where a printout's text goes on `page`: pageMarginMils from every edge of the sheet, and never
+// outside the printable part. Empty (0 wide or high) on a sheet too small for the margins.
+PageArea textAreaOf(const PageMetrics& page);
+
+// `printout` (code page 437, as a device gets it) as a text printer puts it on paper, pages of
+// `rowsPerPage` rows (at least 1) of up to pageColumns characters: each code as its glyph
+// (cp437ToUnicode), but CR back to the row's start, LF down a row, FF on to the next page and Tab
+// on to the next column that is a multiple of 8; a character past the last column starts the next
+// row, a row past the last row the next page. Rows end without their trailing blanks. Pages left
+// empty at the end are not ejected, but there is always one.
+std::vector<std::vector<std::u16string>> printedPages(std::string_view printout, int rowsPerPage);
 
 // True when `name` can name a queue: 1 to 127 octets, none of them a control code, DEL, a blank
 // or one of / \ ? ' " #.

@@ -21,6 +21,11 @@
 
 namespace {
 
+// What the program says, and ends with status 1, on a console that shows no VT sequences.
+constexpr const char* noSequencesLine =
+    "velmar: this console shows no VT sequences: it needs Windows 10 version 1809 or later, "
+    "with \"Use legacy console\" off in the console window's properties\n";
+
 HANDLE input = INVALID_HANDLE_VALUE;
 HANDLE output = INVALID_HANDLE_VALUE;
 // The console screen the size is read from: standard output, or CONOUT$ when that is a pipe.
@@ -201,12 +206,19 @@ void soundTones() {
 
 long long clockMilliseconds() { return static_cast<long long>(::GetTickCount64()); }
 
-bool openTerminal() {
+bool openTerminal(std::string& refusal) {
   input = ::GetStdHandle(STD_INPUT_HANDLE);
   output = ::GetStdHandle(STD_OUTPUT_HANDLE);
   if (!::GetConsoleMode(input, &originalInputMode)) return false;
   outputIsConsole = ::GetConsoleMode(output, &originalOutputMode) != 0;
   if (outputIsConsole) {
+    // A console that takes no VT sequences (the legacy console, Windows before 10 1809) would
+    // show them as text: asked once here and put back at once, so it is left as it was.
+    if (!::SetConsoleMode(output, originalOutputMode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      refusal = noSequencesLine;
+      return false;
+    }
+    ::SetConsoleMode(output, originalOutputMode);
     screen = output;
   } else if (screen == INVALID_HANDLE_VALUE) {
     screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
@@ -243,8 +255,12 @@ int takeTerminal(bool mouseReports) {
   else
     inputMode |= originalInputMode & ENABLE_QUICK_EDIT_MODE;
   if (outputIsConsole) {
-    ::SetConsoleMode(output, originalOutputMode | ENABLE_PROCESSED_OUTPUT |
-                                 ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+    // A console that refuses to leave line feeds alone still shows the screen: the renderer
+    // places the cursor itself.
+    const DWORD sequences =
+        originalOutputMode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+    if (!::SetConsoleMode(output, sequences | DISABLE_NEWLINE_AUTO_RETURN))
+      ::SetConsoleMode(output, sequences);
   }
   ::SetConsoleMode(input, inputMode);
   noteWindowOrigin();

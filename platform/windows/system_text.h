@@ -53,9 +53,11 @@ inline int errnoOf(DWORD error) {
     case ERROR_DIRECTORY:
     case ERROR_FILENAME_EXCED_RANGE: return ENOENT;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
     case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+    // Another program holds the file open, or a part of it locked, and shares it with nobody:
+    // a reason of its own (systemReason), not a refusal of the user's rights.
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EBUSY;
     case ERROR_WRITE_PROTECT: return EROFS;
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST: return ENXIO;

@@ -1,8 +1,6 @@
 #include "catalog/command_loop.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -16,6 +14,7 @@
 #include "platform/program_end.h"
 #include "printing/error_handler.h"
 #include "screens/catalog_form.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -301,7 +300,7 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
   };
   const Case cases[] = {
       {"a directory", [] { std::filesystem::create_directory("VELMAR.DAT"); }, "Is a directory"},
-      {"a FIFO, opened without waiting for a writer", [] { ::mkfifo("VELMAR.DAT", 0600); },
+      {"a FIFO, opened without waiting for a writer", [] { makeFifo("VELMAR.DAT"); },
        "not a regular file"},
       {"a device", [] { catalogPath = "/dev/null"; }, "not a regular file"},
       {"a file whose first bytes cannot be read", [] { catalogPath = "/proc/self/mem"; },
@@ -311,7 +310,7 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
       {"access refused (not for root, whom nothing refuses)",
        [this] {
          directory.write("VELMAR.DAT", threeRecords);
-         ::chmod("VELMAR.DAT", 0);
+         refuseAllAccess("VELMAR.DAT");
        },
        "Permission denied"},
       {"a named catalog that is missing",
@@ -326,7 +325,7 @@ TEST_F(ProgramTest, ACatalogThatCannotBeOpenedIsReportedAndEndsTheRunWithStatusO
     resetProgramState();
     std::filesystem::remove_all(directory.path() / "VELMAR.DAT");
     c.prepare();
-    if (c.reason == "Permission denied" && ::geteuid() == 0) continue;
+    if (c.reason == "Permission denied" && permissionsIgnored()) continue;
     queueKeys({"k", " "});
     EXPECT_EQ(runProgram(), 1);
     EXPECT_EQ(console.keys.size(), 1u) << "one key ends the message; no loop runs";

@@ -1,9 +1,8 @@
 #include "catalog/export.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <random>
@@ -12,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/text/utf16.h"
 #include "tests/catalog_model.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -30,20 +31,16 @@ std::string fileText(const char* name) {
   return text.str();
 }
 
-// Points descriptor `target` at `file` (created when `create`) until restore().
+constexpr int standardOutput = 1;
+constexpr int standardError = 2;
+
+// Points standard output or error at `file` (created when `create`) while it lives.
 struct Redirect {
-  int target;
-  int saved;
-  Redirect(int target, const char* file, bool create) : target(target), saved(::dup(target)) {
-    const int descriptor =
-        create ? ::open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600) : ::open(file, O_WRONLY);
-    ::dup2(descriptor, target);
-    ::close(descriptor);
-  }
-  ~Redirect() {
-    ::dup2(saved, target);
-    ::close(saved);
-  }
+  int stream;
+  std::intptr_t saved;
+  Redirect(int stream, const char* file, bool create)
+      : stream(stream), saved(redirectStream(stream, file, create)) {}
+  ~Redirect() { restoreStream(stream, saved); }
 };
 
 class ExportTest : public DataFileTest {
@@ -59,8 +56,8 @@ class ExportTest : public DataFileTest {
                      FilterField field = FilterField::all) {
     int status;
     {
-      Redirect out(STDOUT_FILENO, output ? output : "out.txt", output == nullptr);
-      Redirect err(STDERR_FILENO, "err.txt", true);
+      Redirect out(standardOutput, output ? output : "out.txt", output == nullptr);
+      Redirect err(standardError, "err.txt", true);
       status = exportCatalog(path, format, find, field);
     }
     return {status, output ? "" : fileText("out.txt"), fileText("err.txt")};
@@ -109,6 +106,37 @@ TEST_F(ExportTest, WritesEveryRecordInFileOrderWithItsFields) {
   EXPECT_EQ(asJson.out, json);
   EXPECT_EQ(asJson.err, "");
   EXPECT_EQ(asJson.status, 0);
+}
+
+// UTF-16 little-endian bytes of UTF-8 `text`, as the spreadsheet's Unicode text holds them.
+std::string littleEndianUtf16(std::string_view text) {
+  std::string bytes;
+  for (const char16_t unit : utf8ToUtf16(text)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
+}
+
+// For Excel: the CSV with a tab between fields, quoted as CSV is, in UTF-16 with its byte order
+// mark, so that a double click opens it one field a cell and accents right in every locale.
+TEST_F(ExportTest, CsvForExcelIsTabSeparatedUtf16WithAByteOrderMark) {
+  const std::string bytes = catalogOf({{"Caf\x82", "a\tb", "x;y,z", "say \"hi\"", "d2", "d3", "d4",
+                                        "d5", "d6", "d7", "d8", "m1"}}) +
+                            "LAST\r\nno marker";
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "number\tposition\timageName\tlibraryName\ttitle\tdescription1\tdescription2\t"
+      "description3\tdescription4\tdescription5\tdescription6\tdescription7\tdescription8\t"
+      "moreLines\tclosed\r\n"
+      "1\t1\tCaf\xC3\xA9\t\"a\tb\"\t\"x;y,z\"\t\"say \"\"hi\"\"\"\td2\td3\td4\td5\td6\td7\td8\t"
+      "\"[\"\"m1\"\"]\"\ttrue\r\n"
+      "2\t66\tLAST\tno marker\t\t\t\t\t\t\t\t\t\t[]\tfalse\r\n";
+  const Outcome asExcel = exported(bytes, ExportFormat::csvForExcel);
+  EXPECT_EQ(asExcel.out, littleEndianUtf16(text));
+  EXPECT_EQ(asExcel.out.substr(0, 2), "\xFF\xFE") << "the byte order mark, little-endian";
+  EXPECT_EQ(asExcel.err, "");
+  EXPECT_EQ(asExcel.status, 0);
 }
 
 TEST_F(ExportTest, ConvertsAndEscapesEachValue) {
@@ -345,7 +373,7 @@ TEST_F(ExportTest, ACatalogThatCannotBeOpenedGivesOneLineAndNothingElse) {
 }
 
 TEST_F(ExportTest, AWriteErrorGivesOneLine) {
-  if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const Outcome full = exported(catalogOf({{"IMG1"}}), ExportFormat::jsonLines, "/dev/full");
   EXPECT_EQ(full.err, "velmar: write error: No space left on device\n");
   EXPECT_EQ(full.status, 1);
@@ -355,23 +383,20 @@ TEST_F(ExportTest, ANonBlockingOutputIsWaitedFor) {
   std::string bytes;
   for (int i = 0; i < 20000; ++i) bytes += "IMG" + std::to_string(i) + "\r\nLibrary\r\n'PA\r\n";
   const std::string whole = exported(bytes, ExportFormat::csv).out;
-  int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
+  int readEnd = -1, writeEnd = -1;
+  ASSERT_TRUE(makeNonBlockingPipe(readEnd, writeEnd));
   std::string received;
   std::thread reader([&] {
     char chunk[512];
-    for (ssize_t got; (got = ::read(ends[0], chunk, sizeof chunk)) > 0;)
-      received.append(chunk, got);
+    for (long got; (got = readSome(readEnd, chunk, sizeof chunk)) > 0;)
+      received.append(chunk, static_cast<std::size_t>(got));
   });
-  const int saved = ::dup(STDOUT_FILENO);
-  ::dup2(ends[1], STDOUT_FILENO);
-  ::close(ends[1]);
+  const std::intptr_t saved = redirectStreamTo(standardOutput, writeEnd);
+  closeDescriptor(writeEnd);
   const int status = exportCatalog("VELMAR.DAT", ExportFormat::csv);
-  ::dup2(saved, STDOUT_FILENO);
-  ::close(saved);
+  restoreStream(standardOutput, saved);
   reader.join();
-  ::close(ends[0]);
+  closeDescriptor(readEnd);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(received.size(), whole.size());
   EXPECT_TRUE(received == whole);

@@ -1,8 +1,6 @@
 #include "catalog/search.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -13,10 +11,10 @@
 #include "catalog/command_loop.h"
 #include "catalog/program.h"
 #include "catalog/search_scan.h"
-#include "platform/posix/descriptor.h"
 #include "platform/program_end.h"
 #include "printing/error_handler.h"
 #include "screens/catalog_form.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -276,10 +274,7 @@ TEST_F(SearchTest, SearchingBlinksOnRow25WhileTheScanRuns) {
   // A read that fails stops the scan with an error, which leaves row 25 as it was then: the file
   // is made a directory under the program, so the next read of it fails.
   start(catalogOf({{"IMG01"}}) + std::string(10000, 'x') + "\r\n'PA\r\n");
-  const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directoryDescriptor, 0);
-  ::dup2(directoryDescriptor, descriptorOf(catalogFile.handle));
-  ::close(directoryDescriptor);
+  makeReadsFail(catalogFile.handle);
   searchText = "needle";
   try {
     searchForward();

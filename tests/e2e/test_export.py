@@ -144,6 +144,17 @@ def random_catalog(rng):
     return bytes(data)
 
 
+def csv_read_back(text, separator):
+    """The records of a CSV export's `text`, read by Python's csv module with `separator`; its
+    header checked first."""
+    rows = list(csv.reader(io.StringIO(text, newline=""), delimiter=separator))
+    assert rows[0] == CSV_HEADER, rows[0]
+    return [{"number": int(row[0]), "position": int(row[1]), "imageName": row[2],
+             "libraryName": row[3], "title": row[4], "description": row[5:13],
+             "moreLines": json.loads(row[13]), "closed": {"true": True, "false": False}[row[14]]}
+            for row in rows[1:]]
+
+
 class ExportTest(unittest.TestCase):
     def setUp(self):
         self.directory = tempfile.TemporaryDirectory(prefix="velmar-export-")
@@ -176,20 +187,18 @@ class ExportTest(unittest.TestCase):
             with self.subTest(round=round_number):
                 as_csv = self.export("csv", path)
                 as_json = self.export("jsonl", path)
-                for run in (as_csv, as_json):
+                as_excel = self.export("csv-excel", path)
+                for run in (as_csv, as_json, as_excel):
                     self.assertEqual(run.stderr.decode(), "".join(
                         "velmar: %s: record %d: line %d: longer than 32767 bytes, cut\n"
                         % (path, record, line) for record, line in cut))
                     self.assertEqual(run.returncode, 1 if cut else 0)
 
-                rows = list(csv.reader(io.StringIO(as_csv.stdout.decode("utf-8"), newline="")))
-                self.assertEqual(rows[0], CSV_HEADER)
-                read_back = [{"number": int(row[0]), "position": int(row[1]),
-                              "imageName": row[2], "libraryName": row[3], "title": row[4],
-                              "description": row[5:13], "moreLines": json.loads(row[13]),
-                              "closed": {"true": True, "false": False}[row[14]]}
-                             for row in rows[1:]]
-                self.assertEqual(read_back, expected_csv)
+                self.assertEqual(csv_read_back(as_csv.stdout.decode("utf-8"), ","), expected_csv)
+                # For Excel: UTF-16 after its byte order mark, a tab between fields.
+                self.assertEqual(as_excel.stdout[:2], b"\xff\xfe")
+                self.assertEqual(csv_read_back(as_excel.stdout.decode("utf-16"), "\t"),
+                                 expected_csv)
 
                 lines = as_json.stdout.decode("utf-8").split("\n")
                 self.assertEqual(lines[-1], "")

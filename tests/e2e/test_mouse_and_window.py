@@ -214,6 +214,19 @@ class MouseAndWindowTest(unittest.TestCase):
         run.wait_for_output(b"IMAGE-002", after=mark)
         self.assertNotIn(b"\a", run.settled())
 
+    def test_a_window_enlarged_without_a_size_event_shows_the_screen_at_the_next_key(self):
+        # As some hosts do (and a Windows console read through a pipe): the size changes and
+        # nothing says so. The next key wakes the program, which takes the size again.
+        run = harness.PtyRun(self, PROGRAM, SIX_RECORDS)
+        run.resize(60, 20)
+        run.wait_for_output(b"velmar: make the window")
+        run.settled()
+        run.set_size(80, 25)
+        mark = len(run.settled())
+        self.assertNotIn(b"IMAGE-001", run.shown()[mark:], "nothing changes before a key")
+        run.write(b"\x0c")  # Ctrl+L
+        run.wait_for_output(b"IMAGE-001", after=mark)
+
     def test_a_resize_is_noticed_when_the_program_starts_with_sigwinch_blocked(self):
         directory = tempfile.mkdtemp(prefix="velmar-e2e-")
         self.addCleanup(shutil.rmtree, directory, True)

@@ -125,11 +125,12 @@ class NamedDeviceTest(unittest.TestCase):
         session.send("q")
         self.assertEqual(session.wait_exit(), 0)
 
-    def test_a_named_file_that_is_missing_or_may_not_be_written_is_reported_and_never_made(self):
+    def test_a_named_file_that_is_missing_is_made_and_one_that_cannot_be_is_reported(self):
         unprivileged = os.geteuid() == 0
         if unprivileged and not harness.find_tool("setpriv"):
             self.skipTest("needs setpriv to run the program as a user a read-only file stops")
-        for name, make, reason in [("./missing", None, "No such file or directory"),
+        for name, make, reason in [("./new-paper", None, None),
+                                   ("./missing/paper", None, "No such file or directory"),
                                    ("./read-only", 0o444, "Permission denied")]:
             with self.subTest(name=name):
                 directory = tempfile.mkdtemp(prefix="velmar-e2e-print-")
@@ -141,6 +142,8 @@ class NamedDeviceTest(unittest.TestCase):
                 session = harness.Session(launcher, TWO_RECORDS)
                 self.addCleanup(session.close)
                 spooler.open_to_nobody(session.directory)
+                if reason is None:  # the user may make files there
+                    os.chmod(session.directory, 0o777)
                 path = os.path.join(session.directory, name)
                 if make is not None:
                     with open(path, "wb"):
@@ -149,14 +152,55 @@ class NamedDeviceTest(unittest.TestCase):
                 session.start()
                 session.wait_for_text(6, 18, "IMAGE-001")
                 session.send("P")
-                session.wait_for_text(25, 5, spooler.printer_message(name, reason))
-                self.assertEqual(os.path.exists(path), make is not None, "never made")
-                if make is not None:
-                    self.assertEqual(os.path.getsize(path), 0)
-                session.send("x")
+                if reason is None:
+                    session.wait_for(lambda: os.path.exists(path) and
+                                     b"Boats and gulls" in open(path, "rb").read(),
+                                     what="the printout in the file made for it")
+                else:
+                    session.wait_for_text(25, 5, spooler.printer_message(name, reason))
+                    self.assertEqual(os.path.exists(path), make is not None, "never made")
+                    if make is not None:
+                        self.assertEqual(os.path.getsize(path), 0)
+                    session.send("x")
                 session.wait_for_menu()
                 session.send("q")
                 self.assertEqual(session.wait_exit(), 0)
+
+    def test_a_file_on_a_full_disk_says_so_and_keeps_no_half_printout(self):
+        # A small file system of its own, full but for the last block of the file, in a private
+        # mount namespace: the printout of a long record fails part way through.
+        unshare = harness.namespace_command_or_skip()
+        directory = tempfile.mkdtemp(prefix="velmar-e2e-full-")
+        self.addCleanup(shutil.rmtree, directory, True)
+        disk = os.path.join(directory, "disk")
+        os.mkdir(disk)
+        earlier = b"earlier\r\n"
+        setup = os.path.join(directory, "full-disk.sh")
+        with open(setup, "w") as script:
+            script.write('set -e\nmount -t tmpfs -o size=64k tmpfs "$1"\n'
+                         'printf "earlier\\r\\n" > "$1/paper"\n'
+                         'cat /dev/zero > "$1/filler" 2>/dev/null || true\n'
+                         'cd "$1"\nshift\nexec "$@"\n')
+        long_record = ["IMAGE-LONG", "Library", "Title"] + ["".join(
+            str(i % 10) for i in range(2000))] * 8
+        launcher = harness.write_launcher(
+            os.path.join(directory, "velmar"),
+            list(unshare) + ["sh", setup, disk, PROGRAM, "--printer=./paper",
+                             os.path.join(directory, "VELMAR.DAT")])
+        with open(os.path.join(directory, "VELMAR.DAT"), "wb") as catalog:
+            catalog.write(harness.catalog(long_record))
+        session = harness.started(self, launcher, None, None)
+        session.wait_for_text(6, 18, "IMAGE-LONG")
+        session.send("P")
+        session.wait_for_text(25, 5, spooler.printer_message("./paper",
+                                                             "No space left on device"))
+        # The file is in the namespace's own mount: read back through the program's view of it.
+        with open("/proc/%d/root%s/paper" % (session.program_pid(), disk), "rb") as paper:
+            self.assertEqual(paper.read(), earlier, "cut back to its length before the printout")
+        session.send("x")
+        session.wait_for_menu()
+        session.send("q")
+        self.assertEqual(session.wait_exit(), 0)
 
     def test_a_device_that_takes_nothing_shows_printing_then_says_it_gave_no_answer(self):
         session = self.started("./fifo")

@@ -359,8 +359,10 @@ class SpoolerTest(unittest.TestCase):
         session.wait_for_text(25, 5, PRINTING)
         self.assertEqual(session.cell(25, 5).blink, True)
         self.assertEqual(session.screen()[:24], before[:24], "only the status line says so")
-        self.expect_printer_message(session, "capture", "No answer within 5 seconds")
+        self.expect_printer_message(session, "capture", "No answer in 5 s; job cancelled")
         self.spooler.thaw()
+        time.sleep(1.0)
+        self.assertEqual(len(self.spooler.jobs()), 2, "the job given up on never prints")
         self.print_and_expect(session, 2, record)
 
         self.spooler.freeze()  # the job's request is sent and waits for its answer

@@ -7,6 +7,7 @@
 
 #include "platform/data_file/catalog_file.h"
 #include "platform/data_file/catalog_location.h"
+#include "platform/host_system.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ TEST(FileNames, AccentedAndLongPathsAreFoundAndOpened) {
     std::ofstream(directory / "velmar.dat", std::ios::binary) << "IMAGE-001\r\n'PA\r\n";
     const std::string found = findCatalog(c.directory);
     // The name in the case found (a file system that ignores case finds it as VELMAR.DAT).
-    EXPECT_EQ(found.substr(0, c.directory.size() + 1), c.directory + "/");
+    EXPECT_EQ(found.substr(0, c.directory.size() + 1), c.directory + systemPathSeparator);
     openForReading(found.c_str());
     EXPECT_EQ(readLine(), "IMAGE-001");
     closeFile();

@@ -75,10 +75,6 @@ TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
   const Case cases[] = {
       {"no reason known", PrinterFault::unknown, "office", 0,
        "Please check your printer.  Press any key to continue..."},
-      {"no device, no spooler", PrinterFault::noPrinter, "/dev/lp0", 0,
-       "/dev/lp0: No printer and no spooler found" + tail},
-      {"no device, no default queue", PrinterFault::noDefaultQueue, "/dev/lp0", 0,
-       "/dev/lp0: No printer and no default queue" + tail},
       {"no spooler for a queue", PrinterFault::noSpooler, "office", 0,
        "office: No print spooler found" + tail},
       {"no spooler library", PrinterFault::noLibrary, "office", 0,
@@ -88,6 +84,12 @@ TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
        "./paper: Permission denied" + tail},
       {"no answer in time", PrinterFault::noAnswer, "office", 0,
        "office: No answer within 5 seconds" + tail},
+      {"a job not answered in time, cancelled", PrinterFault::jobCancelled, "office", 0,
+       "office: No answer in 5 s; job cancelled" + tail},
+      {"a job not answered in time whose cancelling was not answered", PrinterFault::jobMayPrint,
+       "office", 0, "office: No answer in 5 s; may still print" + tail},
+      {"a job given up on not yet back", PrinterFault::stillWaiting, "office", 0,
+       "office: Still no answer to the last job" + tail},
       {"out of paper", PrinterFault::outOfPaper, "/dev/lp0", 0, "/dev/lp0: Out of paper" + tail},
       {"off line", PrinterFault::offLine, "/dev/lp0", 0, "/dev/lp0: Off line or in error" + tail},
       {"refused", PrinterFault::refused, "office", 0, "office: The spooler refused the job" + tail},
@@ -108,6 +110,49 @@ TEST(PrinterMessageTest, NamesTheDestinationAndWhyWithinRow25) {
     EXPECT_EQ(message, c.message);
     EXPECT_LE(message.size(), 76u) << "columns 5 to 80";
   }
+}
+
+// Where no printer or default queue was found, the reason names what was looked for: a device and
+// the spooler, or (on a system without a printer device) the spooler alone.
+TEST(PrinterMessageTest, SaysWhatWasLookedForWhereNothingWasFound) {
+  struct Case {
+    const char* name;
+    std::string device;  // the system's printer device; empty where it has none
+    PrinterFault fault;
+    std::string destination;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"no device, no spooler", "/dev/lp0", PrinterFault::noPrinter, "/dev/lp0",
+       "/dev/lp0: No printer and no spooler found" + tail},
+      {"no device, no default queue", "/dev/lp0", PrinterFault::noDefaultQueue, "/dev/lp0",
+       "/dev/lp0: No printer and no default queue" + tail},
+      {"no spooler, where there is no device", "", PrinterFault::noPrinter, "Print spooler",
+       "Print spooler: No print spooler found" + tail},
+      {"no default printer, where there is no device", "", PrinterFault::noDefaultQueue,
+       "Print spooler", "Print spooler: No default printer" + tail},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    printerDevicePath = c.device;
+    EXPECT_EQ(printerMessage({c.fault, c.destination, 0}), c.message);
+  }
+  printerDevicePath = systemPrinterDevice;
+}
+
+// The reason is cut where it would leave the destination fewer than its ten columns.
+TEST(PrinterMessageTest, ALongSystemReasonLeavesTheDestinationTenColumns) {
+  int longest = 0;
+  for (int error = 1; error < 200; ++error) {
+    if (systemReason(error).size() > systemReason(longest).size()) longest = error;
+  }
+  const std::string reason = systemReason(longest);
+  ASSERT_GT(reason.size(), 33u) << "the system has a reason long enough to be cut";
+  const std::string destination = "/home/someone/printouts/paper.txt";
+  const std::string message = printerMessage({PrinterFault::systemError, destination, longest});
+  EXPECT_EQ(message, "..." + destination.substr(destination.size() - 7) + ": " +
+                         reason.substr(0, 33) + tail);
+  EXPECT_EQ(message.size(), 76u) << "columns 5 to 80, the destination in columns 5 to 14";
 }
 
 class ErrorHandlerTest : public DataFileTest {};

@@ -1,12 +1,7 @@
 #include "printing/printout.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -18,6 +13,7 @@
 #include "platform/printer/printer.h"
 #include "platform/printer/spooler.h"
 #include "printing/error_handler.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -92,37 +88,35 @@ class PrintoutTest : public ::testing::Test {
   // Device stand-ins for the failure cases. Each one lets go of the printer first.
   std::string fifoWithoutReader() {
     const std::string path = "./fifo";
-    ::mkfifo(path.c_str(), 0600);
+    makeFifo(path);
     return path;
   }
   // A FIFO with a reader that reads nothing, filled to the brim.
   std::string fullFifo() {
     const auto path = fifoWithoutReader();
-    hold(::open(path.c_str(), O_RDONLY | O_NONBLOCK));
-    const int filler = hold(::open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    hold(openWithoutWaiting(path, false));
+    const int filler = hold(openWithoutWaiting(path, true));
     const std::string block(4096, 'f');
-    while (::write(filler, block.data(), block.size()) > 0) {
+    while (writeSome(filler, block.data(), block.size()) > 0) {
     }
-    while (::write(filler, block.data(), 1) > 0) {
+    while (writeSome(filler, block.data(), 1) > 0) {
     }
     return path;
   }
   // A FIFO the printer was opened on while its reader was there.
   std::string fifoWhoseReaderLeft() {
     const auto path = fifoWithoutReader();
-    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = openWithoutWaiting(path, false);
     openPrinter(path);
-    ::close(reader);
+    closeDescriptor(reader);
     return path;
   }
   // A terminal the printer was opened on before its other side closed.
   std::string hungUpTerminal() {
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ::grantpt(master);
-    ::unlockpt(master);
-    const std::string path = ::ptsname(master);
+    std::string path;
+    const int controlling = openTerminalPair(path);
     openPrinter(path);
-    ::close(master);
+    closeDescriptor(controlling);
     return path;
   }
   int hold(int descriptor) {
@@ -131,7 +125,7 @@ class PrintoutTest : public ::testing::Test {
   }
   void releaseDevices() {
     closePrinter();
-    for (const int descriptor : heldDescriptors) ::close(descriptor);
+    for (const int descriptor : heldDescriptors) closeDescriptor(descriptor);
     heldDescriptors.clear();
     std::filesystem::remove(directory.path() / "fifo");
   }
@@ -286,12 +280,12 @@ TEST_F(PrintoutTest, TheWidthRulesCountCodePage437CharactersAndOnlyAFileGetsUtf8
 
   // A FIFO stands for a device here: it gets the code page 437 bytes.
   const std::string fifo = fifoWithoutReader();
-  const int reader = hold(::open(fifo.c_str(), O_RDONLY | O_NONBLOCK));
+  const int reader = hold(openWithoutWaiting(fifo, false));
   printerDevicePath = fifo;
   printRecord();
   std::string bytes(4096, '\0');
   bytes.resize(
-      static_cast<std::size_t>(std::max<ssize_t>(0, ::read(reader, bytes.data(), bytes.size()))));
+      static_cast<std::size_t>(std::max(0L, readSome(reader, bytes.data(), bytes.size()))));
   EXPECT_EQ(bytes, expected);
 }
 
@@ -307,25 +301,24 @@ TEST_F(PrintoutTest, AMissingPrinterFailsWith68AndTheNextPrintoutTriesAgain) {
   EXPECT_EQ(printed().substr(0, 21), "Image Name: IMG0001\r\n");
 }
 
-TEST_F(PrintoutTest, AFailureMidTextStopsThePrintoutAtOnce) {
-  // The file may grow to 30 bytes; the write of byte 31 is refused.
-  attachPrinter();
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 30;
-  setrlimit(RLIMIT_FSIZE, &small);
+TEST_F(PrintoutTest, AFailureMidTextStopsThePrintoutAtOnceAndAFileKeepsNoHalfPrintout) {
+  // The file may grow by 30 bytes; the write of byte 31 is refused, as on a full disk.
+  const std::string earlier = "an earlier printout\r\n";
+  directory.write("printer", earlier);
   currentRecord = {"IMG0001", "Nature", "Sunset", {"One"}};
+  ASSERT_TRUE(limitFileSize(static_cast<long long>(earlier.size()) + 30));
   const int16_t error = printError();
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  limitFileSize(-1);
 
   EXPECT_EQ(error, errors::deviceIoError);
   EXPECT_EQ(printerMessage(printerFailure), "./printer: File too large" + tail)
       << "a file's failures are the system's, never a printer's";
-  EXPECT_EQ(printed(), "Image Name: IMG0001\r\n\r\nLibrary");
   EXPECT_EQ(printerColumn, 7) << "the bytes that went out count";
+  EXPECT_EQ(printed(), earlier) << "cut back to its length before the printout";
+
+  // The next printout begins where the last whole one ended.
+  EXPECT_EQ(printError(), 0);
+  EXPECT_EQ(printed().substr(0, earlier.size() + 21), earlier + "Image Name: IMG0001\r\n");
 }
 
 TEST_F(PrintoutTest, EachPrinterFailureSaysWhyAndTheSameRecordComesBack) {
@@ -339,7 +332,7 @@ TEST_F(PrintoutTest, EachPrinterFailureSaysWhyAndTheSameRecordComesBack) {
   const Case cases[] = {
       {"missing device, no spooler", [&] { return devicePath; }, false, errors::deviceUnavailable,
        "No printer and no spooler found"},
-      {"missing named file", [] { return std::string("./missing"); }, true,
+      {"named file in a missing directory", [] { return std::string("./missing/paper"); }, true,
        errors::deviceUnavailable, "No such file or directory"},
       {"a directory",
        [&] {

@@ -1,8 +1,6 @@
 #include "screens/record_view.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -13,9 +11,9 @@
 #include "catalog/program.h"
 #include "catalog/record_count.h"
 #include "platform/console/keys.h"
-#include "platform/posix/descriptor.h"
 #include "platform/printer/printer.h"
 #include "printing/error_handler.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -393,12 +391,8 @@ TEST_F(RecordViewTest, AReadThatFailsGivesTheDataFileMessageAndThenTheForm) {
   readRecord();
   showRecord();
   const std::vector<Cell> form = textAreaCells();
-  // The data file's descriptor now names a directory, which every read refuses.
-  const int directoryDescriptor = ::open(".", O_RDONLY | O_DIRECTORY);
-  ASSERT_GE(directoryDescriptor, 0);
-  ASSERT_EQ(::dup2(directoryDescriptor, descriptorOf(catalogFile.handle)),
-            descriptorOf(catalogFile.handle));
-  ::close(directoryDescriptor);
+  // Every read of the data file fails from here on.
+  makeReadsFail(catalogFile.handle);
   queueKeys({"x"});  // for the message
   try {
     std::optional<RecordView> view = openRecordView();

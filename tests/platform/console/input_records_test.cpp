@@ -130,6 +130,10 @@ TEST(KeyRecords, RecordsOfNoKey) {
   released.keyDown = false;
   KeyRecord composed = pressed(0x12, u'é');
   composed.keyDown = false;
+  KeyRecord altLetGo = pressed(0x12, 0);
+  altLetGo.keyDown = false;
+  KeyRecord composedFromNine = pressed(0x12, u'\u2563');  // Alt, keypad 1 8 5: ╣, code 185
+  composedFromNine.keyDown = false;
   expectKeys({
       {"a let go", released, {}},
       {"Shift alone", pressed(0x10, 0, shift), {}},
@@ -138,6 +142,9 @@ TEST(KeyRecords, RecordsOfNoKey) {
       {"the Windows key", pressed(0x5B, 0, enhanced), {}},
       {"Alt+keypad 1, composing", pressed(0x61, 0, alt | controlKey::numLock), {}},
       {"Alt let go after composing é", composed, {character(0x82)}},
+      {"Alt let go alone", altLetGo, {}},
+      {"Alt+keypad 9, composing", pressed(0x69, 0, alt | controlKey::numLock), {}},
+      {"Alt let go after composing with keypad 9", composedFromNine, {character(185)}},
   });
 }
 

@@ -1,12 +1,11 @@
 #include "platform/data_file/catalog_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -258,12 +257,12 @@ TEST_F(CatalogFileTest, FailuresRaiseTheirNumbers) {
 
   std::filesystem::create_directory("VELMAR.DIR");
   EXPECT_EQ(errorOf([] { openForReading("VELMAR.DIR"); }), errors::pathAccessError);
-  ASSERT_EQ(::mkfifo("VELMAR.FIFO", 0600), 0);
+  ASSERT_TRUE(makeFifo("VELMAR.FIFO"));
   EXPECT_EQ(errorOf([] { openForReading("VELMAR.FIFO"); }), errors::pathAccessError)
       << "a FIFO is refused without waiting for a writer";
-  if (::geteuid() != 0) {
+  if (!permissionsIgnored()) {
     directory.write("LOCKED.DAT", "x");
-    ::chmod("LOCKED.DAT", 0);
+    ASSERT_TRUE(refuseAllAccess("LOCKED.DAT"));
     EXPECT_EQ(errorOf([] { openForReading("LOCKED.DAT"); }), errors::accessRefused);
   }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_system.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -86,6 +87,34 @@ TEST(FindCatalog, LeadsToTheFileOrTheDirectorysCatalogInAnyCase) {
     SCOPED_TRACE(c.name);
     ScratchDirectory directory;
     for (const auto& entry : c.entries) layOut(directory, entry);
+    EXPECT_EQ(findCatalog(c.named), c.path);
+  }
+}
+
+// A directory and the catalog's name are joined by the system's separator, unless the directory
+// ends in one (or, on Windows, names a drive); a long path on Windows takes no other.
+TEST(FindCatalog, JoinsTheDirectoryAndTheNameWithTheSystemsSeparator) {
+  ScratchDirectory directory;
+  layOut(directory, "sub/VELMAR.DAT");
+  const std::string separator(1, systemPathSeparator);
+  struct Case {
+    const char* name;
+    std::string named;
+    std::string path;
+  };
+  std::vector<Case> cases = {
+      {"a directory", "sub", "sub" + separator + "VELMAR.DAT"},
+      {"a directory with a slash", "sub/", "sub/VELMAR.DAT"},
+  };
+  if (systemWindowsNames) {
+    const std::string absolute = directory.path().string() + "\\sub";
+    cases.push_back({"a directory with a backslash", "sub\\", "sub\\VELMAR.DAT"});
+    cases.push_back({"a long path", "\\\\?\\" + absolute, "\\\\?\\" + absolute + "\\VELMAR.DAT"});
+    cases.push_back({"a long path with a backslash", "\\\\?\\" + absolute + "\\",
+                     "\\\\?\\" + absolute + "\\VELMAR.DAT"});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     EXPECT_EQ(findCatalog(c.named), c.path);
   }
 }

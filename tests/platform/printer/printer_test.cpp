@@ -1,9 +1,6 @@
 #include "platform/printer/printer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "platform/printer/spooler.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -59,17 +57,17 @@ TEST_F(PrinterTest, ADeviceGetsEveryByteUnchangedAndARegularFileGetsUtf8) {
   std::string all;
   for (int code = 0; code < 256; ++code) all += static_cast<char>(code);
   const auto fifo = pathOf("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_TRUE(makeFifo(fifo));
+  const int reader = openWithoutWaiting(fifo, false);
   openPrinter(fifo);
   EXPECT_TRUE(printerIsOpen());
   EXPECT_EQ(sendError(all + all), 0);
   closePrinter();
   EXPECT_FALSE(printerIsOpen());
   std::string fromFifo(1024, '\0');
-  EXPECT_EQ(::read(reader, fromFifo.data(), fromFifo.size()), 512);
+  EXPECT_EQ(readSome(reader, fromFifo.data(), fromFifo.size()), 512);
   EXPECT_EQ(fromFifo.substr(0, 512), all + all);
-  ::close(reader);
+  closeDescriptor(reader);
 
   // A file gets each code as its code page 437 character in UTF-8, as the spooler's text.
   const auto file = directory.write("printer", "").string();
@@ -135,7 +133,7 @@ TEST_F(PrinterTest, WindowsNamesPathsByDriveAndBackslashAndItsPortsAsDevices) {
   }
 }
 
-TEST_F(PrinterTest, ANamedFileIsAppendedToAndANamedDeviceIsNeverCreatedNorReplaced) {
+TEST_F(PrinterTest, ANamedFileIsAppendedToOrMadeButNeverWhereTheSystemKeepsDevices) {
   const auto paper = directory.write("paper", "earlier\r\n").string();
   printerDestination = paper;
   EXPECT_EQ(chooseError(), 0);
@@ -144,14 +142,36 @@ TEST_F(PrinterTest, ANamedFileIsAppendedToAndANamedDeviceIsNeverCreatedNorReplac
   closePrinter();
   EXPECT_EQ(contentsOf(paper), "earlier\r\nab");
 
-  // A missing named device fails as a device does, without asking the spooler in its place.
+  // A named file that is not there is made, and the printout is its first text.
   printerDevicePath = directory.write("default-device", "").string();
-  printerDestination = pathOf("missing");
-  EXPECT_EQ(chooseError(), errors::deviceUnavailable);
-  EXPECT_EQ(printerFailure.fault, PrinterFault::systemError);
-  EXPECT_EQ(printerFailure.systemError, ENOENT);
-  EXPECT_FALSE(printerIsOpen());
-  EXPECT_FALSE(std::filesystem::exists(pathOf("missing")));
+  printerDestination = pathOf("new-paper");
+  EXPECT_EQ(chooseError(), 0);
+  EXPECT_EQ(sendError("cd"), 0);
+  closePrinter();
+  EXPECT_EQ(contentsOf(pathOf("new-paper")), "cd");
+
+  // Where the system keeps its devices nothing is made: the name fails as a missing device does,
+  // without asking the spooler in its place.
+  struct Case {
+    const char* name;
+    std::string destination;
+    bool windowsName;  // tried only where names are Windows'; the others only elsewhere
+  };
+  const Case cases[] = {
+      {"a missing directory", pathOf("no/such/paper"), systemWindowsNames},
+      {"under /dev", "/dev/velmar-no-such-printer", false},
+      {"a device name of Windows", "\\\\.\\VELMAR-NO-SUCH-PRINTER", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.windowsName != systemWindowsNames) continue;
+    printerDestination = c.destination;
+    EXPECT_EQ(chooseError(), errors::deviceUnavailable);
+    EXPECT_EQ(printerFailure.fault, PrinterFault::systemError);
+    EXPECT_EQ(printerFailure.systemError, ENOENT);
+    EXPECT_FALSE(printerIsOpen());
+    EXPECT_FALSE(std::filesystem::exists(c.destination));
+  }
   EXPECT_EQ(contentsOf(printerDevicePath), "");
 }
 
@@ -163,10 +183,13 @@ TEST_F(PrinterTest, WithoutADestinationTheDeviceIsTriedAndWhereItIsNotThereTheSp
     PrinterFault fault;
   };
   const auto file = directory.write("lp0", "").string();
+  // A spooler of the system's own (no library to load) always answers, and here has no printer.
+  const bool ownSpooler = *systemSpoolerLibrary == '\0';
   const Case cases[] = {
       {"the device", file, 0, PrinterFault::unknown},
-      {"absent: the spooler's default, here out of reach", pathOf("missing"),
-       errors::deviceUnavailable, PrinterFault::noPrinter},
+      {"absent: the spooler's default, here out of reach or none", pathOf("missing"),
+       errors::deviceUnavailable,
+       ownSpooler ? PrinterFault::noDefaultQueue : PrinterFault::noPrinter},
       {"a directory is no absent device: no spooler asked", directory.path().string(),
        errors::deviceUnavailable, PrinterFault::systemError},
   };
@@ -196,9 +219,9 @@ TEST_F(PrinterTest, WithoutADestinationTheDeviceIsTriedAndWhereItIsNotThereTheSp
 
 TEST_F(PrinterTest, OpeningFailsWith68WithTheSystemsReasonAndHoldsNothing) {
   const auto fifo = pathOf("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_TRUE(makeFifo(fifo));
   const auto readOnly = directory.write("read-only", "");
-  ::chmod(readOnly.c_str(), 0400);
+  const bool refused = refuseAllAccess(readOnly.string()) && !permissionsIgnored();
   struct Case {
     const char* name;
     std::string path;
@@ -210,7 +233,7 @@ TEST_F(PrinterTest, OpeningFailsWith68WithTheSystemsReasonAndHoldsNothing) {
       {"a directory", directory.path().string(), EISDIR},
       {"a FIFO without a reader fails at once instead of blocking", fifo, ENXIO},
   };
-  if (geteuid() != 0) cases.push_back({"no write access", readOnly.string(), EACCES});
+  if (refused) cases.push_back({"no write access", readOnly.string(), EACCES});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     printerFailure = {};
@@ -239,14 +262,12 @@ TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrorsAndTheirReasons) {
   closePrinter();
 
   // A terminal whose other side closed reports EIO: a write fault, as of a printer off line.
-  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ::grantpt(master);
-  ::unlockpt(master);
-  const std::string terminal = ::ptsname(master);
+  std::string terminal;
+  const int controlling = openTerminalPair(terminal);
+  ASSERT_GE(controlling, 0);
   openPrinter(terminal);
   EXPECT_EQ(sendError("x"), 0);
-  ::close(master);
+  closeDescriptor(controlling);
   EXPECT_EQ(sendError("y"), errors::printerWriteFault);
   expectFailure(PrinterFault::offLine, terminal);
   closePrinter();
@@ -254,11 +275,11 @@ TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrorsAndTheirReasons) {
   // A reader that goes away gives EPIPE, and the program lives on: any other fault, told by the
   // system's reason.
   const auto fifo = pathOf("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_TRUE(makeFifo(fifo));
+  const int reader = openWithoutWaiting(fifo, false);
   openPrinter(fifo);
   EXPECT_EQ(sendError("x"), 0);
-  ::close(reader);
+  closeDescriptor(reader);
   EXPECT_EQ(sendError("y"), errors::deviceIoError);
   expectFailure(PrinterFault::systemError, fifo);
   EXPECT_EQ(printerFailure.systemError, EPIPE);
@@ -266,8 +287,8 @@ TEST_F(PrinterTest, WriteFailuresMapToThePrinterErrorsAndTheirReasons) {
 
 TEST_F(PrinterTest, APrinterThatTakesNothingIsNotReadyAndOneThatCatchesUpIsWaitedFor) {
   const auto fifo = pathOf("fifo");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_TRUE(makeFifo(fifo));
+  const int reader = openWithoutWaiting(fifo, false);
   openPrinter(fifo);
   std::size_t filled = 0;
   while (sendError("f", 0) == 0) ++filled;
@@ -281,17 +302,17 @@ TEST_F(PrinterTest, APrinterThatTakesNothingIsNotReadyAndOneThatCatchesUpIsWaite
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     char block[4096];
     for (std::size_t got = 0; got < filled;) {
-      const ssize_t n = ::read(reader, block, std::min(sizeof block, filled - got));
+      const long n = readSome(reader, block, std::min(sizeof block, filled - got));
       if (n > 0) got += static_cast<std::size_t>(n);
     }
   });
   EXPECT_EQ(sendError("z", 10000), 0);
   drain.join();
   char byte = 0;
-  while (::read(reader, &byte, 1) != 1) {
+  while (readSome(reader, &byte, 1) != 1) {
   }
   EXPECT_EQ(byte, 'z');
-  ::close(reader);
+  closeDescriptor(reader);
 }
 
 }  // namespace

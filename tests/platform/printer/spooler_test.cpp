@@ -7,6 +7,7 @@
 
 #include "platform/printer/printer.h"
 #include "platform/run_error.h"
+#include "tests/system_stand_ins.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -14,9 +15,9 @@ namespace {
 // No unit test may reach a spooler the machine runs: the library is pointed at a socket that is
 // not there before any test starts, and no default destination is named.
 const bool noSystemSpooler = [] {
-  ::setenv("CUPS_SERVER", "/nonexistent/velmar-unit-tests/cups.sock", 1);
-  ::unsetenv("LPDEST");
-  ::unsetenv("PRINTER");
+  setEnvironment("CUPS_SERVER", "/nonexistent/velmar-unit-tests/cups.sock");
+  setEnvironment("LPDEST", nullptr);
+  setEnvironment("PRINTER", nullptr);
   return true;
 }();
 
@@ -68,6 +69,82 @@ TEST(SpoolerTest, TheTextIsCodePage437InUtf8AndKeepsTabLineFeedFormFeedAndCarria
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(spoolerText(c.printout), c.expected);
+  }
+}
+
+// The text stands within half an inch of every edge of the sheet, and never where the device
+// cannot print.
+TEST(PrintedPages, TheTextAreaKeepsTheMarginsAndThePrintablePart) {
+  struct Case {
+    const char* name;
+    PageMetrics page;
+    PageArea area;
+  };
+  const Case cases[] = {
+      {"A4 at 600 dpi, printable to a sixth of an inch of each edge",
+       {600, 600, 4960, 7016, 100, 100, 4760, 6816},
+       {200, 200, 4360, 6416}},
+      {"Letter at 300 dpi, printable to the edges",
+       {300, 300, 2550, 3300, 0, 0, 2550, 3300},
+       {150, 150, 2250, 3000}},
+      {"a printable part narrower than the margins on one side",
+       {300, 300, 2550, 3300, 200, 30, 2250, 3240},
+       {0, 120, 2200, 3000}},
+      {"dots of another size down than across",
+       {600, 300, 5100, 3300, 0, 0, 5100, 3300},
+       {300, 150, 4500, 3000}},
+      {"a sheet too small for the margins", {300, 300, 200, 200, 0, 0, 200, 200}, {150, 150, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PageArea area = textAreaOf(c.page);
+    EXPECT_EQ(area.left, c.area.left);
+    EXPECT_EQ(area.top, c.area.top);
+    EXPECT_EQ(area.width, c.area.width);
+    EXPECT_EQ(area.height, c.area.height);
+  }
+}
+
+// A printout as a text printer puts it on paper: rows of 80 columns, pages of so many rows.
+TEST(PrintedPages, LinesBecomeRowsAndRowsPages) {
+  using Pages = std::vector<std::vector<std::u16string>>;
+  struct Case {
+    const char* name;
+    std::string printout;
+    int rowsPerPage;
+    Pages pages;
+  };
+  const std::string eighty(80, 'x');
+  const std::u16string eightyWide(80, u'x');
+  const Case cases[] = {
+      {"lines and an empty one", "ab\r\n\r\ncd\r\n", 10, {{u"ab", u"", u"cd"}}},
+      {"code page 437 as its glyphs, controls too",
+       "Caf\x82 \xC9\xCD\xBB\x01\x1B\x7F\r\n",
+       10,
+       {{u"Café ╔═╗☺←⌂"}}},
+      {"trailing blanks dropped, NUL as a blank", std::string("a \0 \r\n", 6), 10, {{u"a"}}},
+      {"a character past column 80 starts the next row",
+       eighty + "y\r\n",
+       10,
+       {{eightyWide, u"y"}}},
+      {"80 columns then the line end: no empty row between",
+       eighty + "\r\nz\r\n",
+       10,
+       {{eightyWide, u"z"}}},
+      {"Tab to the next multiple of 8", "a\tb\r\n", 10, {{u"a       b"}}},
+      {"CR alone back to the row's start", "abc\rX\r\n", 10, {{u"Xbc"}}},
+      {"LF alone down a row, the column kept", "ab\ncd\r\n", 10, {{u"ab", u"  cd"}}},
+      {"rows past the page on the next page",
+       "1\r\n2\r\n3\r\n4\r\n5\r\n",
+       2,
+       {{u"1", u"2"}, {u"3", u"4"}, {u"5"}}},
+      {"a form feed ejects the page", "1\r\n\f2\r\n", 10, {{u"1"}, {u"2"}}},
+      {"empty pages at the end are not ejected", "1\r\n\r\n\r\n\r\n", 1, {{u"1"}}},
+      {"an empty printout is one empty page", "", 10, {{}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printedPages(c.printout, c.rowsPerPage), c.pages);
   }
 }
 
@@ -142,7 +219,9 @@ class SpoolerFailureTest : public ::testing::Test {
 };
 
 TEST_F(SpoolerFailureTest, NoSpoolerIs68AndANameNoQueueCanHaveIs57) {
-  EXPECT_EQ(jobError("capture"), errors::deviceUnavailable);
+  // A spooler of the system's own (no library to load) answers, and here has no printers at all.
+  const bool ownSpooler = *spoolerLibrary == '\0';
+  EXPECT_EQ(jobError("capture"), ownSpooler ? errors::deviceIoError : errors::deviceUnavailable);
   EXPECT_EQ(jobError(""), errors::deviceUnavailable);
   for (const std::string& name : {std::string(10000, 'q'), std::string("a;rm -rf ~")}) {
     EXPECT_EQ(jobError(name), spoolerBuiltIn() ? errors::deviceIoError : errors::deviceUnavailable);
@@ -167,7 +246,7 @@ TEST_F(SpoolerFailureTest, ASpoolerNamedByHostIsLookedUpAndOneThatRefusesIs68) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(
         {
-          ::setenv("CUPS_SERVER", c.server, 1);
+          setEnvironment("CUPS_SERVER", c.server);
           std::_Exit(jobError("capture"));
         },
         ::testing::ExitedWithCode(errors::deviceUnavailable), "");

@@ -25,6 +25,8 @@ TEST(Utf16, NamesGoToUtf8AndBack) {
        "code"},
       {"the euro sign", u"\u20AC", "\xE2\x82\xAC"},
       {"beyond the basic plane", u"\U0001F600.DAT", "\xF0\x9F\x98\x80.DAT"},
+      {"the first character past the basic plane, a surrogate pair",
+       std::u16string{char16_t{0xD800}, char16_t{0xDC00}}, "\xF0\x90\x80\x80"},
       {"the last character", u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},
       {"a lone first half", std::u16string{u'a', char16_t{0xD83D}, u'b'},
        "a\xED\xA0\xBD"
