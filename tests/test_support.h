@@ -12,6 +12,16 @@
 #include "screens/catalog_form.h"
 #include "tests/program_state.h"
 
+// How many of `rounds` random catalogs a test goes through: a tenth under wine, where every read
+// of the file is a round trip to its server, all of them on the systems the tests mostly run on.
+constexpr int randomRounds(int rounds) {
+#ifdef _WIN32
+  return rounds / 10 > 10 ? rounds / 10 : 10;
+#else
+  return rounds;
+#endif
+}
+
 // A test over a data file of its own: the program starts from scratch, and open() and run()
 // write the bytes as VELMAR.DAT in a private current directory.
 class DataFileTest : public ::testing::Test {

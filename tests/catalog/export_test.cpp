@@ -327,7 +327,7 @@ TEST_F(ExportTest, ARecordLargerThanTheOutputBufferIsWrittenWhole) {
 TEST_F(ExportTest, FindExportsTheRecordsThatHoldTheTextWithTheirNumbers) {
   std::mt19937 random(99);
   const std::string texts[] = {"harbour", "'pa", "Ab", "x", "LANTERN", "caf\xC3\xA9"};
-  for (int round = 0; round < 60 && !HasFailure(); ++round) {
+  for (int round = 0; round < randomRounds(60) && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random) + catalogOf({{"CAF\x90", "caf\x82"}});
     const CatalogModel model(bytes);
     directory.write("VELMAR.DAT", bytes);

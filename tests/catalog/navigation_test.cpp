@@ -455,7 +455,7 @@ void checkRandomActions(std::mt19937& random, const CatalogModel& model, std::si
 
 TEST_F(NavigationTest, EveryMoveAndSearchLandsWhereTheModelSaysOnRandomCatalogs) {
   std::mt19937 random(20241224);
-  for (int round = 0; round < 400 && !HasFailure(); ++round) {
+  for (int round = 0; round < randomRounds(400) && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random);
     const CatalogModel model(bytes);
     if (model.count() == 0) continue;

@@ -44,7 +44,7 @@ std::string randomCatalogForCounting(std::mt19937& random) {
 // the end of its data, and a mark at every third record; stopped at every record, it goes on.
 TEST_F(RecordCountTest, CountsTheModelsRecordsOnRandomCatalogs) {
   std::mt19937 random(42);
-  for (int round = 0; round < 200 && !HasFailure(); ++round) {
+  for (int round = 0; round < randomRounds(200) && !HasFailure(); ++round) {
     const std::string bytes = randomCatalogForCounting(random);
     const CatalogModel model(bytes);
     SCOPED_TRACE("round " + std::to_string(round));

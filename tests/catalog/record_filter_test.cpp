@@ -41,7 +41,7 @@ std::vector<int64_t> modelHits(const CatalogModel& model, const std::string& tex
 TEST_F(RecordFilterTest, FindsTheModelsHitsForEveryField) {
   std::mt19937 random(7);
   const std::string texts[] = {"HARBOUR", "'PA", "AB", "X", "LANTERN"};
-  for (int round = 0; round < 120 && !HasFailure(); ++round) {
+  for (int round = 0; round < randomRounds(120) && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random);
     const CatalogModel model(bytes);
     resetProgramState();

@@ -741,7 +741,7 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   resetProgramState();
   ScratchDirectory directory;
   int found = 0, notFound = 0, failed = 0, lineFeedFiles = 0, cutLineFiles = 0;
-  for (uint32_t seed = 1; seed <= 400; ++seed) {
+  for (uint32_t seed = 1; seed <= static_cast<uint32_t>(randomRounds(400)); ++seed) {
     CatalogMaker maker(seed);
     const RandomCatalog catalog = maker.make();
     directory.write("VELMAR.DAT", catalog.bytes);

@@ -226,7 +226,7 @@ TEST(ListLayout, ARowFitsEachValueAndMarksTheText) {
 // leaves it and the page where the model says, the cursor always on the page.
 TEST_F(RecordListTest, PagingFollowsTheModelFromRandomPlaces) {
   std::mt19937 random(11);
-  for (int round = 0; round < 80 && !HasFailure(); ++round) {
+  for (int round = 0; round < randomRounds(80) && !HasFailure(); ++round) {
     const std::string bytes = randomCatalog(random);
     const CatalogModel model(bytes);
     if (model.count() == 0) continue;
