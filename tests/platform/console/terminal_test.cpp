@@ -185,6 +185,14 @@ class RendererTest : public ::testing::Test {
     clearScreen();
     hideCursor();
   }
+  // A fresh console in a terminal window of the given size that shows nothing of it yet.
+  void startInWindow(int width, int height) {
+    SetUp();
+    terminal = FakeTerminal(width, height);
+    shown = ShownScreen{};
+    shown.width = width;
+    shown.height = height;
+  }
   // Renders a frame and hands it to the fake terminal.
   std::string frame() {
     std::string bytes = renderFrame(console, shown);
@@ -375,11 +383,7 @@ TEST_F(RendererTest, LargerTerminalShowsTheScreenCentredOnACleanMargin) {
       {80, 25, 0, 0}, {120, 40, 7, 20}, {101, 30, 2, 10}, {81, 26, 0, 0}, {200, 60, 17, 60}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    SetUp();
-    terminal = FakeTerminal(c.width, c.height);
-    shown = ShownScreen{};
-    shown.width = c.width;
-    shown.height = c.height;
+    startInWindow(c.width, c.height);
     EXPECT_EQ(screenOrigin(shown).rows, c.top);
     EXPECT_EQ(screenOrigin(shown).columns, c.left);
     writeText("top left");
@@ -424,11 +428,7 @@ TEST_F(RendererTest, AScreenOfAnotherSizeIsDrawnWholeInTheWindowsMiddle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " in " +
                  std::to_string(c.width) + "x" + std::to_string(c.height));
-    SetUp();
-    terminal = FakeTerminal(c.width, c.height);
-    shown = ShownScreen{};
-    shown.width = c.width;
-    shown.height = c.height;
+    startInWindow(c.width, c.height);
     frame();  // the form's screen first, as the program starts
     setScreenSize(c.rows, c.columns);
     for (int row = 1; row <= c.rows; ++row) {
@@ -489,11 +489,7 @@ TEST_F(RendererTest, EachRowOfTheScreenGoesToItsRowOfTheTerminal) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
-    SetUp();
-    terminal = FakeTerminal(c.width, c.height);
-    shown = ShownScreen{};
-    shown.width = c.width;
-    shown.height = c.height;
+    startInWindow(c.width, c.height);
     const auto label = [](int row) { return "row " + std::to_string(row); };
     for (int row = 1; row <= screenRows; ++row) {
       moveCursor(row, 1);
