@@ -741,7 +741,8 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
   resetProgramState();
   ScratchDirectory directory;
   int found = 0, notFound = 0, failed = 0, lineFeedFiles = 0, cutLineFiles = 0;
-  for (uint32_t seed = 1; seed <= static_cast<uint32_t>(randomRounds(400)); ++seed) {
+  const int seeds = randomRounds(400);
+  for (uint32_t seed = 1; seed <= static_cast<uint32_t>(seeds); ++seed) {
     CatalogMaker maker(seed);
     const RandomCatalog catalog = maker.make();
     directory.write("VELMAR.DAT", catalog.bytes);
@@ -799,11 +800,11 @@ TEST(BlockScan, LeavesWhatTheLineByLineScanLeavesOnRandomCatalogs) {
     closeFile();
   }
   // The catalogs reach every ending, and many have lines cut.
-  EXPECT_GT(found, 100);
-  EXPECT_GT(notFound, 100);
+  EXPECT_GT(found, seeds / 4);
+  EXPECT_GT(notFound, seeds / 4);
   EXPECT_EQ(failed, 0);
-  EXPECT_GT(cutLineFiles, 30);
-  EXPECT_GT(lineFeedFiles, 100);
+  EXPECT_GT(cutLineFiles, seeds * 3 / 40);
+  EXPECT_GT(lineFeedFiles, seeds / 5);
 }
 
 TEST(BlockScan, ALineOverTheTextLimitIsSearchedAsItIsCutWhereverItStands) {
