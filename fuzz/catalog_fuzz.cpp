@@ -1,5 +1,6 @@
 // Runs the whole program without a terminal over arbitrary data-file bytes and an arbitrary key
-// script: start-up, Next, First, Previous, Last, Find with typed text, About, quit. Input layout:
+// script: start-up, Next, First, Previous, Last, Find with typed text, Go to, the view, the list
+// and its filter, About, quit. Input layout:
 // one byte n, then n key bytes, then the data file. Nothing may crash, hang or leak.
 #include <unistd.h>
 
@@ -12,8 +13,8 @@
 
 namespace {
 
-// Key bytes 0 to 4 stand for the arrow keys and Ctrl+2; the rest are typed as they are, but for
-// the print keys, which would reach a real printer.
+// Key bytes 0 to 7 stand for the arrow keys, Ctrl+2, Page Down, Page Up and End; the rest are
+// typed as they are, but for the print keys, which would reach a real printer.
 std::string keyFor(uint8_t byte) {
   switch (byte) {
     case 0: return scanKey(72);
@@ -21,6 +22,9 @@ std::string keyFor(uint8_t byte) {
     case 2: return scanKey(77);
     case 3: return scanKey(80);
     case 4: return scanKey(3);
+    case 5: return scanKey(81);
+    case 6: return scanKey(73);
+    case 7: return scanKey(79);
     case 'p':
     case 'P': return " ";
     default: return std::string(1, static_cast<char>(byte));
