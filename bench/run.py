@@ -119,6 +119,14 @@ def terminal_figures(catalog_path, idle_seconds, width=harness.WIDTH, height=har
         figures["next bytes"] = after_next - first_frame
         pid = session.program_pid()
         if idle_seconds:
+            # The view's header needs the count, which then runs between keys: once it is done
+            # the program sleeps with no timer.
+            session.send("v")
+            session.wait_for(lambda: "Record 2 of" in session.row(top + 1) and
+                             "..." not in session.row(top + 1), timeout=20, what="the count")
+            session.send("Escape")
+            session.wait_for_text(top + 3, left + 9, "VELMAR CATALOG")
+            session.settled_output()
             ticks, switches, sent = cpu_ticks(pid), context_switches(pid), len(session.output())
             time.sleep(idle_seconds)
             figures["idle cpu %"] = 100.0 * (cpu_ticks(pid) - ticks) / os.sysconf("SC_CLK_TCK") \
@@ -352,7 +360,7 @@ def main():
                  % search.get("velmar peak rss kb", 0)))
     rows.append(("idle CPU over 10 s, % of a core", terminal_small["idle cpu %"], "", None,
                  "goal < 1"))
-    rows.append(("idle wake-ups over 10 s", terminal_small["idle wake-ups"],
+    rows.append(("idle wake-ups over 10 s, the count done", terminal_small["idle wake-ups"],
                  "bytes sent then", terminal_small["idle bytes"], "goal 0 and 0"))
     for size, figures in (("80x25", terminal_small), ("80x24", terminal_short),
                           ("200x60", terminal_wide)):

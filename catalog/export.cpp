@@ -253,15 +253,21 @@ void sendOutput(std::size_t count) {
   output.recordStart -= std::min(output.recordStart, count);
 }
 
-// Room for `count` more bytes (and the slack) at the buffer's end; sends the whole records before
-// the one being written when the buffer is full, and grows it when that record alone fills it.
-char* reserveRoom(std::size_t count) {
+// Makes room for `count` more bytes: sends the whole records before the one being written, and
+// grows the buffer when that record alone fills it.
+[[gnu::noinline]] void makeRoom(std::size_t count) {
   const auto fits = [&] { return output.room - output.used >= count; };
   if (!fits()) sendOutput(output.recordStart);
   if (!fits()) {
     output.room = std::max(2 * output.room, output.used + count);
     output.buffer.resize(output.room + outputSlack);
   }
+}
+
+// Room for `count` more bytes (and the slack) at the buffer's end.
+inline char* reserveRoom(std::size_t count) {
+  if (output.room - output.used < count) [[unlikely]]
+    makeRoom(count);
   return output.buffer.data() + output.used;
 }
 
