@@ -56,6 +56,22 @@ bool findHits(std::string_view text, FilterField field, int64_t& from, int64_t l
     const auto way = static_cast<std::size_t>(std::max<int64_t>(from - searchedFrom, 0));
     sizes.firstBlockBytes = std::clamp(2 * way, smallestBlock, sizes.blockBytes);
     if (foundWhereLooked(text, field, recordStart) && !onHit(recordStart)) return false;
+    // The records right after a hit often hold the text too (a filter that every record
+    // matches): each is read line by line while they do, since the block search would begin
+    // afresh, a whole block read, for every one.
+    std::string upper;
+    while (!atEnd() && tellPosition() - 1 <= last) {
+      const int64_t start = tellPosition();
+      bool holds = false;
+      const RecordRead read =
+          readRecordWith(catalogFile.reading, start, nullptr, [&](const RecordLine& line) {
+            holds = holds ||
+                    (fieldLooksIn(field, line.number) && lineHoldsText(line.text, text, upper));
+          });
+      from = tellPosition();
+      if (!holds || !read.closed) break;
+      if (!onHit(start)) return false;
+    }
   }
 }
 
