@@ -418,7 +418,11 @@ std::optional<ReadFailure> exportRecordsHolding(const FormatRow& format, const s
       try {
         numbers.untilStart = start;
         numbers.stopped = false;
-        while (!numbers.stopped && !numbers.ended) countStretch(numbers, std::size_t{1} << 20);
+        // A stretch about as long as the way to the record: hits close together (a text every
+        // record holds) would otherwise read a whole MiB each.
+        const auto ahead = static_cast<std::size_t>(std::max<int64_t>(start - 1 - numbers.at, 0));
+        const std::size_t stretch = std::min(ahead + 4096, std::size_t{1} << 20);
+        while (!numbers.stopped && !numbers.ended) countStretch(numbers, stretch);
         seekPosition(start);
         exportRecord(format, numbers.counted);
         reportCutLines(numbers.counted);
