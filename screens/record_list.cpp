@@ -305,6 +305,35 @@ void moveListCursor(RecordList& list, int64_t steps) {
   keepRecordInView(list);
 }
 
+void pageListCursor(RecordList& list, int pages) {
+  const int64_t steps = int64_t{list.rows} * pages;
+  if (list.filter) {
+    if (list.filter->hits == 0) return;
+    list.picked = 0;
+    const int64_t from = std::max<int64_t>(list.cursorHit, 0);
+    list.cursorHit = std::clamp<int64_t>(from + steps, 0, list.filter->hits - 1);
+    list.topHit = std::max<int64_t>(list.topHit + list.cursorHit - from, 0);
+    keepHitInView(list);
+    return;
+  }
+  // From a cursor out of view (the window just became shorter) the page follows it as a move.
+  if (std::find(list.shown.begin(), list.shown.end(), list.cursor) == list.shown.end()) {
+    moveListCursor(list, steps);
+    return;
+  }
+  list.picked = 0;
+  // The first row goes along; a page the end leaves short is filled from above when drawn.
+  const auto step = [&](int64_t& start) {
+    const int64_t to = pages > 0 ? nextRecordStart(start) : previousRecordStart(start);
+    if (to == 0) return false;
+    numberNeighbour(list, start, to, pages);
+    start = to;
+    return true;
+  };
+  for (int64_t moved = 0; moved < std::abs(steps) && step(list.cursor); ++moved) step(list.top);
+  list.shown.clear();
+}
+
 void listToFirst(RecordList& list) {
   list.picked = 0;
   if (list.filter) {
@@ -523,8 +552,8 @@ std::optional<ListEnd> runListCommand(RecordList& list, ListCommand command) {
       return std::nullopt;
     case ListCommand::up: moveListCursor(list, -1); return std::nullopt;
     case ListCommand::down: moveListCursor(list, 1); return std::nullopt;
-    case ListCommand::pageUp: moveListCursor(list, -list.rows); return std::nullopt;
-    case ListCommand::pageDown: moveListCursor(list, list.rows); return std::nullopt;
+    case ListCommand::pageUp: pageListCursor(list, -1); return std::nullopt;
+    case ListCommand::pageDown: pageListCursor(list, 1); return std::nullopt;
     case ListCommand::first: listToFirst(list); return std::nullopt;
     case ListCommand::last: listToLast(list); return std::nullopt;
   }

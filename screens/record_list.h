@@ -132,6 +132,9 @@ int64_t cursorRecord(const RecordList& list);
 // Moves the cursor `steps` records down (up when negative), as far as there are records, the
 // first row following so that the cursor stays in view.
 void moveListCursor(RecordList& list, int64_t steps);
+// Moves the cursor a page down (`pages` 1) or up (-1), as far as there are records, and the first
+// row as far as the cursor, so that the cursor keeps its row, while the page stays full.
+void pageListCursor(RecordList& list, int pages);
 // The cursor on the first record, or on the last.
 void listToFirst(RecordList& list);
 void listToLast(RecordList& list);

@@ -531,3 +531,64 @@ TEST_F(RecordListTest, GoToTheWheelAndTheKeysMoveTheCursor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Twelve records of 15 bytes each: record n begins at 1 + 15 (n - 1).
+std::string twelveRecords() {
+  std::string bytes;
+  for (int number = 1; number <= 12; ++number)
+    bytes +=
+        "IMAGE-" + std::string(number < 10 ? "0" : "") + std::to_string(number) + "\r\n'PA\r\n";
+  return bytes;
+}
+
+int64_t startOf(int number) { return 1 + 15 * int64_t{number - 1}; }
+int64_t numberAt(int64_t start) { return (start - 1) / 15 + 1; }
+
+// The numbers of the first row and of the cursor's row, the page read as the screen reads it.
+std::pair<int64_t, int64_t> topAndCursor(RecordList& list) {
+  const std::vector<ListEntry> page = listPage(list);
+  return {page.empty() ? 0 : numberAt(page.front().start), numberAt(cursorRecord(list))};
+}
+
+// A page down or up moves the first row with the cursor, which keeps its row, while the page
+// stays full; at the ends the cursor goes on to the first or last record. The same over the whole
+// catalog and over a filter that every record passes.
+TEST_F(RecordListTest, PagesMoveTheFirstRowWithTheCursor) {
+  struct Case {
+    int pages;
+    int64_t top, cursor;
+  };
+  // clang-format off
+  const Case cases[] = {
+      // pages  top  cursor
+      {1,       6,   7},   // from the second row of 1-5
+      {1,       8,   12},  // 8-12 is the last full page
+      {1,       8,   12},
+      {-1,      3,   7},
+      {-1,      1,   2},
+      {-1,      1,   1},
+  };
+  // clang-format on
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered ? "filtered" : "whole catalog");
+    open(twelveRecords());
+    RecordList list = listAt(startOf(2), 5);
+    list.top = startOf(1);
+    if (filtered) {
+      filterList(list, "image", FilterField::all);
+      while (filterListOn(list)) {
+      }
+      list.topHit = 0;  // the first row on the first hit, as over the whole catalog
+    }
+    EXPECT_EQ(topAndCursor(list), std::make_pair(int64_t{1}, int64_t{2}));
+    for (const Case& c : cases) {
+      pageListCursor(list, c.pages);
+      EXPECT_EQ(topAndCursor(list), std::make_pair(c.top, c.cursor)) << "pages " << c.pages;
+    }
+    closeFile();
+  }
+}
+
+}  // namespace
