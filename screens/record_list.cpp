@@ -511,7 +511,16 @@ void fitList(RecordList& list) {
     setColors(7, 1);
     setScreenSize(rows, columns);
   }
-  list.rows = rows - 2;
+  // A shorter page keeps the cursor's record in view.
+  const int page = rows - 2;
+  if (page == list.rows) return;
+  list.rows = page;
+  if (list.shown.size() > static_cast<std::size_t>(page))
+    list.shown.resize(static_cast<std::size_t>(page));
+  if (list.filter)
+    keepHitInView(list);
+  else
+    keepRecordInView(list);
 }
 
 // Esc: the first that applies of stopping a running filter, clearing the filter, leaving.
