@@ -19,6 +19,7 @@ InputEvent pollInput() {
       if (terminalActive() && !receiveKeys(false)) throw InputClosed{};
       if (console.keys.empty()) {
         if (!idleWork()) idleWork = nullptr;
+        ++inputEventsTaken;  // what the screen reads next, drawn again, is a stretch of its own
         return std::string();
       }
     } else {

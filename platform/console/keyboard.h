@@ -30,8 +30,8 @@ void waitForKey();
 // Waits until a key or mouse event comes and leaves it waiting, for the next poll.
 void awaitKey();
 
-// How many input events pollInput has handed on: work that reads between two keys counts its time
-// from the last.
+// How many input events pollInput has handed on, steps of the idle work counted as one each: work
+// that reads between two keys counts its time from the last.
 inline uint64_t inputEventsTaken = 0;
 
 // Raised by checkStopKey: Esc or Ctrl+C was typed to stop the work in progress.
