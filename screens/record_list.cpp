@@ -1,6 +1,7 @@
 #include "screens/record_list.h"
 
 #include <algorithm>
+#include <chrono>
 #include <variant>
 
 #include "catalog/record_count.h"
@@ -400,9 +401,48 @@ std::vector<ListEntry> listPage(RecordList& list) {
   return page;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A stretch of the filter ended early; what it found stays, and it goes on from there.
+struct FilterPaused {};
+
+// The filter's stretch under way: when it began, the hits and the input waiting then, and its
+// filter.
+struct FilterStretch {
+  Clock::time_point began;
+  int64_t hitsBefore = 0;
+  std::size_t inputBefore = 0;
+  const RecordFilter* filter = nullptr;
+  Clock::time_point nextLook;
+};
+FilterStretch filterStretch;
+
+// Between the filter's reads: input that comes ends the stretch so that it acts at once, and so
+// do hits found once the stretch has gone on a while (a record of gigabytes, a slow disk), so
+// that they show. What the terminal sent is taken at most every 10 ms.
+void watchFilterRead() {
+  const Clock::time_point now = Clock::now();
+  if (now < filterStretch.nextLook) return;
+  filterStretch.nextLook = now + std::chrono::milliseconds(10);
+  if (terminalActive()) receiveKeys(false);
+  if (console.keys.size() > filterStretch.inputBefore) throw FilterPaused{};
+  if (filterStretch.filter->hits > filterStretch.hitsBefore &&
+      now - filterStretch.began > std::chrono::milliseconds(100))
+    throw FilterPaused{};
+}
+
+}  // namespace
+
 bool filterListOn(RecordList& list) {
   if (!list.filter || list.filter->done) return false;
-  filterOn(*list.filter);
+  filterStretch = {Clock::now(), list.filter->hits, console.keys.size(), &*list.filter, {}};
+  try {
+    const ReadsCheckedBy watched{watchFilterRead};
+    filterOn(*list.filter);
+  } catch (const FilterPaused&) {
+  }
   // The cursor waits for the first hit at or after the record it was on.
   if (list.cursorHit < 0 && list.filter->hits > 0) {
     const int64_t at = firstHitFrom(*list.filter, list.openedOn);
@@ -422,12 +462,11 @@ namespace {
 // The list that goes on between keys: its filter, and else the count.
 RecordList* listGoingOn = nullptr;
 
-// The idle work while the list shows: a stretch of its filter, or else of the count. The keys
-// are looked at between the stretches.
+// The idle work while the list shows: a stretch of its filter, or else of the count.
 bool listIdleStep() {
-  if (listGoingOn != nullptr) {
-    const ReadsUnwatched unwatched;
-    if (filterListOn(*listGoingOn)) return true;
+  if (listGoingOn != nullptr && listGoingOn->filter && !listGoingOn->filter->done) {
+    filterListOn(*listGoingOn);
+    return true;
   }
   countOn();
   return countUnderWay();

@@ -144,7 +144,9 @@ void listToRecord(RecordList& list, int64_t start);
 // its first row is moved up so that it is full, as far as there are rows.
 std::vector<ListEntry> listPage(RecordList& list);
 // A filter that is running goes on by a stretch, and the cursor takes its first hit once found;
-// false when there is none to run.
+// false when there is none to run. The stretch ends early, what it found kept, when input comes
+// that was not waiting when it began, or when hits it found have waited a tenth of a second to be
+// shown.
 bool filterListOn(RecordList& list);
 
 // How the list was left, or what it asks for: a record opened (its start), printed or viewed,

@@ -57,14 +57,20 @@ constexpr std::size_t lineEndSample = 4096;
 // The one data file.
 inline CatalogFile catalogFile;
 
+// While one lives, `check` (none for nullptr) is the between-reads check in place of the one
+// before, which it puts back.
+struct ReadsCheckedBy {
+  void (*const before)() = catalogFile.betweenReads;
+  explicit ReadsCheckedBy(void (*check)()) { catalogFile.betweenReads = check; }
+  ~ReadsCheckedBy() { catalogFile.betweenReads = before; }
+  ReadsCheckedBy(const ReadsCheckedBy&) = delete;
+  ReadsCheckedBy& operator=(const ReadsCheckedBy&) = delete;
+};
+
 // While one lives betweenReads is not called: work that runs between keys, which the keyboard
 // is looked at between the stretches of, reads unwatched.
-struct ReadsUnwatched {
-  void (*const watch)() = catalogFile.betweenReads;
-  ReadsUnwatched() { catalogFile.betweenReads = nullptr; }
-  ~ReadsUnwatched() { catalogFile.betweenReads = watch; }
-  ReadsUnwatched(const ReadsUnwatched&) = delete;
-  ReadsUnwatched& operator=(const ReadsUnwatched&) = delete;
+struct ReadsUnwatched : ReadsCheckedBy {
+  ReadsUnwatched() : ReadsCheckedBy(nullptr) {}
 };
 
 // Opens the file read only, never waiting, and decides its line end from its first
