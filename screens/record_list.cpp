@@ -354,7 +354,14 @@ void listToLast(RecordList& list) {
     keepHitInView(list);
     return;
   }
-  list.cursor = lastRecordStart().start;
+  // The end as the catalog is now, records appended since the list opened too; the browsing
+  // value stays as it was.
+  takeFileSize();
+  const int64_t length = fileLength;
+  fileLength = catalogFile.knownSize;
+  const StepBack last = lastRecordStart();
+  fileLength = length;
+  list.cursor = last.start;
   keepRecordInView(list);
 }
 
@@ -562,6 +569,21 @@ void fitList(RecordList& list) {
     keepRecordInView(list);
 }
 
+// The catalog's size, taken as every move takes it: once it changed, the count begins again, a
+// filter runs again from byte 1, and a cursor past the new end goes to the last record.
+void followFileSize(RecordList& list) {
+  takeFileSize();
+  if (recordCount.forSize == catalogFile.knownSize) return;
+  needRecordCount();
+  idleWork = listIdleStep;
+  if (list.filter) {
+    const std::string text = list.filter->text;
+    filterList(list, text, list.filter->field);
+  } else if (list.cursor > catalogFile.knownSize) {
+    listToLast(list);
+  }
+}
+
 // Esc: the first that applies of stopping a running filter, clearing the filter, leaving.
 bool escapeList(RecordList& list) {
   if (list.filter && !list.filter->done) {
@@ -669,6 +691,7 @@ ListEnd runRecordList(RecordList& list) {
     }
   } restore{before};
   for (;;) {
+    followFileSize(list);
     fitList(list);
     drawList(list);
     const InputEvent input = pollScreenInput();
