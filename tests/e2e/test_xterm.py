@@ -1,7 +1,9 @@
 """The mouse and the cursor in a real X terminal: the program runs in xterm on a private Xvfb
 display, and xdotool turns the wheel, clicks and types as a user would. The screen is read
 through xterm's own print-screen action, bound to F12 here, whose text goes to a file; the
-cursor, which no text shows, through screenshots (ImageMagick's import).
+cursor, which no text shows, through screenshots (ImageMagick's import), as are the list of
+records at 80x24 and 120x40 and a filter's marks; with VELMAR_SCREENSHOTS naming a directory,
+the list's screenshots are kept there to be looked at.
 
 Skipped with one line when Xvfb, xterm or xdotool is missing (and import for the cursor).
 
@@ -286,6 +288,64 @@ class XtermTest(unittest.TestCase):
                 self.assertEqual(after, [before[0]] * len(after),
                                  "the same steady cursor, in the same colours, as before")
                 self.stop(self.terminal)
+
+    def screenshot(self, name):
+        """The whole display as a PNG, in VELMAR_SCREENSHOTS when that names a directory (to be
+        looked at), else in the test's own."""
+        directory = os.environ.get("VELMAR_SCREENSHOTS") or self.directory
+        subprocess.run(["import", "-window", "root", os.path.join(directory, name + ".png")],
+                       env=self.environment, check=True, timeout=30)
+
+    def cell_pixels(self, row, column):
+        """The pixels of the terminal's cell at (row, column), as a set of (red, green, blue)."""
+        return {pixel for line in self.cell_frames(row, column, frames=1)[0] for pixel in line}
+
+    def test_the_list_and_a_filter_in_screenshots(self):
+        harness.require_tools("import")
+        records = [["IMAGE-%03d" % n, "Library %d" % n, "Title of %d" % n] for n in range(1, 301)]
+        records[11][1] = "Harbour Library"
+        records[39][2] = "The harbour at dusk"
+        with open(os.path.join(self.directory, "VELMAR.DAT"), "wb") as data:
+            data.write(harness.catalog(*records))
+
+        def grey(pixels):
+            return all(min(pixel) > 200 for pixel in pixels)
+
+        def blue(pixels):
+            return all(r < 60 and g < 60 and b > 120 for r, g, b in pixels)
+
+        for columns, rows in ((80, 24), (120, 40)):
+            with self.subTest(size="%dx%d" % (columns, rows)):
+                self.start_xterm(columns=columns, rows=rows)
+                self.wait_for_row_text(6 + max(self.top, 0), "IMAGE-001")
+                self.xdotool("key", "l")
+                place = "Records 1-%d of 300" % (rows - 2)
+                self.assertEqual(self.wait_for_row_text(1, place), columns - len(place) + 1)
+                self.wait_for_row_text(rows, "Enter Open")
+                self.screenshot("list-%dx%d" % (columns, rows))
+                # The cursor row in the form's colours inverted, the others blue.
+                self.assertTrue(grey(self.cell_pixels(2, columns)), "the cursor row")
+                self.assertTrue(blue(self.cell_pixels(3, columns)), "the row below it")
+        # A filter: the text marked, yellow on blue, and on the cursor row red on grey.
+        self.xdotool("key", "f")
+        self.xdotool("type", "harbour")
+        self.xdotool("key", "Return")
+        self.wait_for_row_text(1, '2 records hold "HARBOUR"')
+        self.screenshot("filter-120x40")
+        column = self.wait_for_row_text(3, "The harbour") + len("The ")
+        marked = self.cell_pixels(3, column)
+        self.assertTrue(any(r > 200 and g > 200 and b < 100 for r, g, b in marked), "yellow")
+        self.assertTrue(any(r < 60 and g < 60 and b > 120 for r, g, b in marked), "on blue")
+        column = self.wait_for_row_text(2, "Harbour Library")
+        marked = self.cell_pixels(2, column)
+        self.assertTrue(any(r > 150 and g < 60 and b < 60 for r, g, b in marked), "red")
+        self.assertTrue(any(min(pixel) > 200 for pixel in marked), "on grey")
+        self.xdotool("key", "Escape")
+        time.sleep(0.1)  # past the escape delay
+        self.xdotool("key", "Escape")
+        self.wait_for_row_text(6 + self.top, "IMAGE-001")
+        self.xdotool("key", "q")
+        self.assertEqual(self.exit_status(), "0")
 
     def test_the_wheel_and_clicks_as_a_user_gives_them(self):
         self.start_xterm()
