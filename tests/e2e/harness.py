@@ -175,17 +175,20 @@ def parse_cells(captured, width=WIDTH, height=HEIGHT):
     return rows
 
 
-def write_sparse_catalog(test, directory, hole_bytes):
-    """VELMAR.DAT in `directory`: IMAGE-001, then IMAGE-002 whose second line holds a sparse run
-    of `hole_bytes` NUL bytes (slow to read through, quick to make), then IMAGE-003. Skips `test`
-    where the file system makes no sparse files."""
+def write_sparse_catalog(test, directory, hole_bytes, before=(["IMAGE-001"],),
+                         after=(["IMAGE-003"],), hole_image="IMAGE-002"):
+    """VELMAR.DAT in `directory`: the records `before` (IMAGE-001), then `hole_image` whose second
+    line holds a sparse run of `hole_bytes` NUL bytes (slow to read through, quick to make), then
+    the records `after` (IMAGE-003); returns its path. Skips `test` where the file system makes no
+    sparse files."""
     path = os.path.join(directory, "VELMAR.DAT")
     with open(path, "wb") as data:
-        data.write(catalog(["IMAGE-001"]) + b"IMAGE-002\r\nx")
+        data.write(catalog(*before) + hole_image.encode() + b"\r\nx")
         data.seek(hole_bytes, os.SEEK_CUR)
-        data.write(b"y\r\n'PA\r\n" + catalog(["IMAGE-003"]))
+        data.write(b"y\r\n'PA\r\n" + catalog(*after))
     if os.stat(path).st_blocks * 512 > 1 << 20:
         test.skipTest("the file system here makes no sparse files")
+    return path
 
 
 def started(test, program, catalog, first_image=None, timeout=5.0, **options):

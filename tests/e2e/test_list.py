@@ -259,13 +259,7 @@ class ListTest(unittest.TestCase):
         session = harness.Session(PROGRAM, None)
         self.addCleanup(session.close)
         hits = [["IMAGE-%03d" % n, "Library %d" % n, "Harbour %d" % n] for n in range(1, 41)]
-        path = os.path.join(session.directory, "VELMAR.DAT")
-        with open(path, "wb") as data:
-            data.write(harness.catalog(*hits) + b"HOLE\r\nx")
-            data.seek(16 << 30, os.SEEK_CUR)
-            data.write(b"y\r\n'PA\r\n" + harness.catalog(*hits))
-        if os.stat(path).st_blocks * 512 > 1 << 20:
-            self.skipTest("the file system here makes no sparse files")
+        harness.write_sparse_catalog(self, session.directory, 16 << 30, hits, hits, "HOLE")
         session.start()
         self.wait_form(session, "IMAGE-001")
         form = session.cells()
@@ -418,14 +412,9 @@ class GoToAndBackTest(unittest.TestCase):
         # A sparse hole of 256 MiB in record 101: the count takes a while over it.
         session = harness.Session(PROGRAM, None)
         self.addCleanup(session.close)
-        path = os.path.join(session.directory, "VELMAR.DAT")
-        with open(path, "wb") as data:
-            data.write(harness.catalog(*[["IMAGE-%03d" % n] for n in range(1, 101)]) + b"HOLE\r\nx")
-            data.seek(256 << 20, os.SEEK_CUR)
-            data.write(b"y\r\n'PA\r\n" +
-                       harness.catalog(*[["IMAGE-%03d" % n] for n in range(102, 201)]))
-        if os.stat(path).st_blocks * 512 > 1 << 20:
-            self.skipTest("the file system here makes no sparse files")
+        path = harness.write_sparse_catalog(
+            self, session.directory, 256 << 20, [["IMAGE-%03d" % n] for n in range(1, 101)],
+            [["IMAGE-%03d" % n] for n in range(102, 201)], "HOLE")
         size = os.path.getsize(path)
         session.start()
         session.wait_for_text(6, 18, "IMAGE-001")
