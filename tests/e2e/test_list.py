@@ -254,12 +254,12 @@ class ListTest(unittest.TestCase):
         self.wait_form(session, "IMAGE-200")
 
     def test_a_long_filter_shows_what_it_found_and_esc_stops_clears_then_leaves(self):
-        # 40 hits, a record whose line is a sparse hole of 16 GiB (seconds to read through),
-        # then 40 hits more.
+        # 40 hits, a record whose line is a sparse hole of 4 GiB (seconds to read through, where
+        # Esc comes a fraction of a second after the filter began), then 40 hits more.
         session = harness.Session(PROGRAM, None)
         self.addCleanup(session.close)
         hits = [["IMAGE-%03d" % n, "Library %d" % n, "Harbour %d" % n] for n in range(1, 41)]
-        harness.write_sparse_catalog(self, session.directory, 16 << 30, hits, hits, "HOLE")
+        harness.write_sparse_catalog(self, session.directory, 4 << 30, hits, hits, "HOLE")
         session.start()
         self.wait_form(session, "IMAGE-001")
         form = session.cells()
