@@ -119,7 +119,6 @@ struct RecordList {
   std::vector<int64_t> shown;  // the starts of the rows the last page showed
   std::map<int64_t, int64_t> numbers;  // record numbers known, by start,
   int64_t numbersFor = -1;             // for the catalog's size
-
 };
 
 // A list whose cursor is on the record that begins at `start`.

@@ -93,7 +93,8 @@ class ListTest(unittest.TestCase):
         """Waits for the form with `image`, and its menu line on the last row."""
         menu = harness.MENU_ROW.rstrip()
         session.wait_for(lambda: session.text_at(6, 18, len(image)) == image and
-                         session.row(session.height).startswith(menu), what="the form with " + image)
+                         session.row(session.height).startswith(menu),
+                         what="the form with " + image)
 
     def wait_bells(self, session, count):
         session.wait_for(lambda: session.bells() == count, what="%d beeps" % count)
