@@ -238,13 +238,16 @@ class StormTest(unittest.TestCase):
         return session
 
     def back_at_the_form(self, session, seed):
-        """From wherever the storm left it (the loop, the Find prompt, a message waiting for a
-        key, either About page), Escape and Enter lead back to the loop. Up then shows the first
-        record, and About redraws the form whole around it: values longer than their areas, which
-        run on over the form, are gone then."""
+        """From wherever the storm left it (the loop, the Find or Go to prompt, a message waiting
+        for a key, either About page, the view, the list and its filter field, or a field over a
+        view opened from the list), Escape and Enter lead back to the loop; the Escapes after
+        them lead out of the deepest of these (a field's text, the field, the view, a running
+        filter, the filter, the list). Up then shows the first record, and About redraws the
+        form whole around it: values longer than their areas, which run on over the form, are
+        gone then."""
         note = "seed %d" % seed
         session.settled_output(quiet=0.6, timeout=45.0)
-        for key in ["Escape", "Enter", "Escape", "Enter"]:
+        for key in ["Escape", "Enter", "Escape", "Enter"] + ["Escape"] * 6:
             self.assertFalse(session.ended(), "the program ended during the storm (%s)" % note)
             session.send(key)
             session.settled_output(quiet=0.3, timeout=10.0)
