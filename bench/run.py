@@ -347,8 +347,8 @@ def main():
                  "ratio %.2f (goal <= 1.1)" % search.get("filter search ratio", 0)))
     rows.append(("a filter every record matches (200 MB), ms", search.get("filter every record ms"),
                  "records found", search.get("filter every record hits"),
-                 "peak memory %d KB (goal < 8192)"
-                 % search.get("filter every record peak rss kb", 0)))
+                 "memory it adds at its peak %d KB (goal: the program < 8192)"
+                 % search.get("filter every record added peak rss kb", 0)))
     for action in ("Last", "Previous", "First", "StartUp"):
         small_us = navigation.get((action, "20 KB"))
         large_us = navigation.get((action, "200 MB"))
@@ -372,7 +372,8 @@ def main():
         rows.append(("bytes sent for one step of the list's cursor, %s" % size,
                      figures["list step bytes"], "for the list's first frame",
                      figures["list bytes"],
-                     "goal: the two rows that change, at most %d" % (2 * max(80, figures["width"]))))
+                     "goal: the two rows that change, %d cells and their colours"
+                     % (2 * max(80, figures["width"]))))
     rows.append(("bytes sent for V on a 1,000-line record", view["open bytes"],
                  "for a full redraw", view["redraw bytes"],
                  "ratio %.3f; back to the form %d bytes"

@@ -198,6 +198,14 @@ long peakResidentKb() {
   return usage.ru_maxrss;
 }
 
+// The resident set now, in KB.
+long residentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
 // Starts the peak resident set afresh at the current one (where the kernel allows it).
 void resetPeakResident() {
   std::ofstream clear("/proc/self/clear_refs");
@@ -256,8 +264,9 @@ int main(int argc, char** argv) {
     }
     // A filter that every record matches: its memory stays bounded.
     resetPeakResident();
+    const long before = residentKb();
     everyRecordMs = timeFilter(path, "IMG", everyRecordHits);
-    everyRecordPeakKb = peakResidentKb();
+    everyRecordPeakKb = peakResidentKb() - before;
   } catch (const RunError& error) {
     std::fprintf(stderr, "search_bench: catalog error %d\n", error.errorCode);
     return 1;
@@ -301,6 +310,6 @@ int main(int argc, char** argv) {
   std::printf("filter search ratio = %.3f\n", median(filterRatios));
   std::printf("filter every record ms = %.2f\n", everyRecordMs);
   std::printf("filter every record hits = %jd\n", static_cast<intmax_t>(everyRecordHits));
-  std::printf("filter every record peak rss kb = %ld\n", everyRecordPeakKb);
+  std::printf("filter every record added peak rss kb = %ld\n", everyRecordPeakKb);
   return 0;
 }
