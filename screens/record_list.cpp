@@ -505,9 +505,13 @@ void drawHeaderRow(const ListColumns& columns, bool filtered, const std::string&
   std::string names = listHeaderNames(columns, filtered);
   const auto width = static_cast<std::size_t>(console.columns);
   names.resize(width, ' ');
-  // Where the list stands takes the row's right, the names giving way to it after two blanks.
-  if (place.size() + 3 < width)
-    names.replace(width - place.size() - 3, place.size() + 3, "   " + place);
+  // Where the list stands takes the row's right, the names giving way to it after three blanks;
+  // a name it cuts ends in the mark, as a cut value does.
+  if (place.size() + 3 < width) {
+    const std::size_t room = width - place.size() - 3;
+    if (room > 0 && names[room] != ' ' && names[room - 1] != ' ') names[room - 1] = cutValueMark;
+    names.replace(room, place.size() + 3, "   " + place);
+  }
   moveCursor(1, 1);
   setColors(15, 1);
   writeGlyphs(names.substr(0, width));

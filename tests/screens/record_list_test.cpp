@@ -468,6 +468,9 @@ TEST_F(RecordListTest, LeavingPutsEverythingBackAndOpeningMovesThere) {
   runInWindow(80, 25, typed({"L", "F"}, "\t\t\tmarker\r\rN"));
   EXPECT_NE(rowText(6).find("VLM0011"), std::string::npos);
   EXPECT_NE(statusText().find("Only this record holds the text."), std::string::npos);
+  // The header's names give way to where the list stands, a name cut ending in the mark.
+  runInWindow(80, 25, typed({"L", "F"}, "\t\t\tmarker\r"));
+  EXPECT_EQ(rowText(1).substr(34), "Where \xaf   1 record holds \"MARKER\" in the title");
 }
 
 }  // namespace
