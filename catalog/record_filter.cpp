@@ -9,14 +9,6 @@
 
 namespace {
 
-// Whether `line` holds `text` (in capitals), letters folded as the search folds them.
-bool lineHoldsText(std::string_view line, std::string_view text, std::string& upper) {
-  if (line.empty()) return false;
-  upper.assign(line);
-  for (char& c : upper) c = upperCase(c);
-  return upper.find(text) != std::string::npos;
-}
-
 // Whether the record the search just found, now in currentRecord and beginning at `start`,
 // holds the text where the field looks: its fields are at hand, later lines are read again.
 bool foundWhereLooked(std::string_view text, FilterField field, int64_t start) {

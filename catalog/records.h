@@ -5,6 +5,7 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <vector>
 
 #include "platform/data_file/catalog_file.h"
 #include "platform/text/cp437.h"
@@ -84,6 +85,29 @@ inline constexpr std::array<unsigned char, 256> upperCases = [] {
 // The byte in capitals, by upperCases.
 constexpr char upperCase(char c) {
   return static_cast<char>(upperCases[static_cast<unsigned char>(c)]);
+}
+
+// Whether `line` holds `text` (in capitals), letters folded as the search folds them; an empty
+// line holds nothing. `upper` is the upper-case copy's storage, kept by the caller so that lines
+// do not each allocate one.
+inline bool lineHoldsText(std::string_view line, std::string_view text, std::string& upper) {
+  if (line.empty()) return false;
+  upper.assign(line);
+  for (char& c : upper) c = upperCase(c);
+  return upper.find(text) != std::string::npos;
+}
+
+// Where `text` (in capitals, not empty) stands in `line`, letters folded as the search folds
+// them: each place it begins, from `from` on, overlapping places too.
+inline std::vector<std::size_t> textPlaces(std::string_view line, std::string_view text,
+                                           std::size_t from = 0) {
+  std::string upper(line);
+  for (char& c : upper) c = upperCase(c);
+  std::vector<std::size_t> places;
+  for (std::size_t at = upper.find(text, from); at != std::string::npos;
+       at = upper.find(text, at + 1))
+    places.push_back(at);
+  return places;
 }
 
 // True for a line that closes a record: its first three characters, upper-cased, are the marker.

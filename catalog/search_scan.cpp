@@ -27,15 +27,6 @@ constexpr int64_t farAway = std::numeric_limits<int64_t>::max();
 // ---------------------------------------------------------------------------------------------
 // Line by line
 
-// True when the upper-case copy of `line` holds `text`. An empty line holds nothing. `upper` is
-// the copy's storage, kept by the caller so that lines do not allocate one each.
-bool lineHolds(std::string_view line, std::string_view text, std::string& upper) {
-  if (line.empty()) return false;
-  upper.assign(line);
-  for (char& c : upper) c = upperCase(c);
-  return upper.find(text) != std::string::npos;
-}
-
 enum class LinesEnd { found, notFound, recordEnd };
 
 // Record by record from the reading position, which it takes as the start of a record, each
@@ -49,7 +40,7 @@ LinesEnd scanLines(std::string_view text, int64_t stopAfter) {
     bool hit = false;
     const RecordRead read = readRecordWith(
         catalogFile.reading, tellPosition(), &currentRecord,
-        [&](const RecordLine& line) { hit = hit || lineHolds(line.text, text, upper); });
+        [&](const RecordLine& line) { hit = hit || lineHoldsText(line.text, text, upper); });
     recordStart = read.start;
     if (read.line1End != 0) recordPosition = read.line1End;
     recordHasMoreLines = recordHasMoreLines || read.moreLines;

@@ -45,11 +45,11 @@ std::string fitted(std::string_view value, int width) {
 // before it behind a mark where its start does not fit.
 std::string fittedAround(std::string_view line, std::string_view text, int width) {
   const std::string cells = shownCells(line);
-  std::string upper = cells;
-  for (char& c : upper) c = upperCase(c);
-  const std::size_t at = text.empty() ? 0 : upper.find(text);
+  const std::vector<std::size_t> places =
+      text.empty() ? std::vector<std::size_t>{} : textPlaces(cells, text);
   const auto room = static_cast<std::size_t>(std::max(width, 0));
-  if (at == std::string::npos || at + text.size() <= room) return fitted(line, width);
+  if (places.empty() || places.front() + text.size() <= room) return fitted(line, width);
+  const std::size_t at = places.front();
   // The text begins a sixth into the room, behind the mark.
   const std::size_t from = at - std::min(at, room / 6);
   return cutValueMark + fitted(std::string_view(cells).substr(from + 1), width - 1);
@@ -107,10 +107,7 @@ ListRowCells layOutListRow(const ListEntry& entry, const ListColumns& columns,
     cells += column;
     hit.resize(cells.size(), false);
     if (!marked || highlight.empty()) return;
-    std::string upper = column;
-    for (char& c : upper) c = upperCase(c);
-    for (std::size_t at = upper.find(highlight); at != std::string::npos;
-         at = upper.find(highlight, at + 1))
+    for (const std::size_t at : textPlaces(column, highlight))
       std::fill(hit.begin() + static_cast<std::ptrdiff_t>(from + at),
                 hit.begin() + static_cast<std::ptrdiff_t>(from + at + highlight.size()), true);
   };
@@ -209,14 +206,10 @@ ListEntry entryAt(RecordList& list, int64_t start) {
   bool found = false;
   readRecordAt(start, record, [&](const RecordLine& line) {
     if (filter != nullptr && !found && fieldLooksIn(filter->field, line.number) &&
-        !line.text.empty()) {
-      upper.assign(line.text);
-      for (char& c : upper) c = upperCase(c);
-      if (upper.find(filter->text) != std::string::npos) {
-        found = true;
-        entry.where = whereLabel(line.number);
-        if (line.number == 0 || line.number > 3) entry.hitLine.assign(line.text);
-      }
+        lineHoldsText(line.text, filter->text, upper)) {
+      found = true;
+      entry.where = whereLabel(line.number);
+      if (line.number == 0 || line.number > 3) entry.hitLine.assign(line.text);
     }
     return line.number != 0 && (line.number < 3 || (filter != nullptr && !found));
   });

@@ -145,14 +145,10 @@ void drawHeader(RecordView& view) {
 void drawRow(const ViewRow& row, const std::string& highlight) {
   const std::string_view cells = row.cells;
   std::vector<bool> marked(cells.size(), false);
-  if (!highlight.empty()) {
-    std::string upper(cells);
-    for (char& c : upper) c = upperCase(c);
-    for (std::size_t at = upper.find(highlight, row.labelCells); at != std::string::npos;
-         at = upper.find(highlight, at + 1))
+  if (!highlight.empty())
+    for (const std::size_t at : textPlaces(cells, highlight, row.labelCells))
       std::fill(marked.begin() + static_cast<std::ptrdiff_t>(at),
                 marked.begin() + static_cast<std::ptrdiff_t>(at + highlight.size()), true);
-  }
   for (std::size_t i = 0; i < cells.size(); ++i) {
     if (marked[i])
       setColors(1, 7);
@@ -186,9 +182,7 @@ void scrollToHighlight(RecordView& view) {
   int64_t found = -1;
   std::string upper;
   forEachLine(view, 0, [&](int64_t line, std::string_view text) {
-    upper.assign(text);
-    for (char& c : upper) c = upperCase(c);
-    if (upper.find(view.highlight) == std::string::npos) return true;
+    if (!lineHoldsText(text, view.highlight, upper)) return true;
     found = line;
     return false;
   });
