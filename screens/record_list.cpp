@@ -193,6 +193,16 @@ void numberNeighbour(RecordList& list, int64_t known, int64_t neighbour, int64_t
     numbers.insert_or_assign(neighbour, found->second + offset);
 }
 
+// Moves `start` to the record after it (`direction` 1) or before it (-1), its number following
+// from the one it left where that is known; false, `start` as it was, past either end.
+bool stepRecord(RecordList& list, int64_t& start, int direction) {
+  const int64_t to = direction > 0 ? nextRecordStart(start) : previousRecordStart(start);
+  if (to == 0) return false;
+  numberNeighbour(list, start, to, direction);
+  start = to;
+  return true;
+}
+
 // The row of the record that begins at `start`: its three first fields and, in a filtered list,
 // where the text stands first in the lines the filter looks in.
 ListEntry entryAt(RecordList& list, int64_t start) {
@@ -236,11 +246,7 @@ void keepRecordInView(RecordList& list) {
     return;
   }
   list.top = list.cursor;
-  for (int row = 1; row < list.rows; ++row) {
-    const int64_t before = previousRecordStart(list.top);
-    if (before == 0) break;
-    numberNeighbour(list, list.top, before, -1);
-    list.top = before;
+  for (int row = 1; row < list.rows && stepRecord(list, list.top, -1); ++row) {
   }
 }
 
@@ -284,17 +290,9 @@ void moveListCursor(RecordList& list, int64_t steps) {
     keepHitInView(list);
     return;
   }
-  for (; steps > 0; --steps) {
-    const int64_t next = nextRecordStart(list.cursor);
-    if (next == 0) break;
-    numberNeighbour(list, list.cursor, next, 1);
-    list.cursor = next;
-  }
-  for (; steps < 0; ++steps) {
-    const int64_t before = previousRecordStart(list.cursor);
-    if (before == 0) break;
-    numberNeighbour(list, list.cursor, before, -1);
-    list.cursor = before;
+  const int direction = steps > 0 ? 1 : -1;
+  for (int64_t moved = 0; moved < std::abs(steps) && stepRecord(list, list.cursor, direction);
+       ++moved) {
   }
   keepRecordInView(list);
 }
@@ -317,14 +315,10 @@ void pageListCursor(RecordList& list, int pages) {
   }
   list.picked = 0;
   // The first row goes along; a page the end leaves short is filled from above when drawn.
-  const auto step = [&](int64_t& start) {
-    const int64_t to = pages > 0 ? nextRecordStart(start) : previousRecordStart(start);
-    if (to == 0) return false;
-    numberNeighbour(list, start, to, pages);
-    start = to;
-    return true;
-  };
-  for (int64_t moved = 0; moved < std::abs(steps) && step(list.cursor); ++moved) step(list.top);
+  const int direction = pages > 0 ? 1 : -1;
+  for (int64_t moved = 0; moved < std::abs(steps) && stepRecord(list, list.cursor, direction);
+       ++moved)
+    stepRecord(list, list.top, direction);
   list.shown.clear();
 }
 
@@ -388,11 +382,8 @@ std::vector<ListEntry> listPage(RecordList& list) {
     };
     readPage();
     if (static_cast<int>(page.size()) < list.rows && list.top > 1) {
-      for (auto missing = static_cast<int>(page.size()); missing < list.rows; ++missing) {
-        const int64_t before = previousRecordStart(list.top);
-        if (before == 0) break;
-        numberNeighbour(list, list.top, before, -1);
-        list.top = before;
+      for (auto missing = static_cast<int>(page.size());
+           missing < list.rows && stepRecord(list, list.top, -1); ++missing) {
       }
       readPage();
     }
