@@ -366,6 +366,17 @@ void exportRecord(const FormatRow& format, int64_t number) {
   putRecordEnd(format, read.lastLine > fieldLines, read.closed);
 }
 
+// exportRecord, then the cut lines reported; a buffer grown for a large record sends it and goes
+// back to its size.
+void exportWholeRecord(const FormatRow& format, int64_t number) {
+  exportRecord(format, number);
+  reportCutLines(number);
+  if (output.room != outputBytes) {
+    sendOutput(output.used);
+    shrinkOutput();
+  }
+}
+
 // A record whose reading failed.
 struct ReadFailure {
   int64_t number;
@@ -386,12 +397,7 @@ std::optional<ReadFailure> exportRecords(const FormatRow& format) {
     output.recordStart = output.used;
     try {
       if (atEnd()) return std::nullopt;
-      exportRecord(format, number);
-      reportCutLines(number);
-      if (output.room != outputBytes) {
-        sendOutput(output.used);
-        shrinkOutput();
-      }
+      exportWholeRecord(format, number);
     } catch (const RunError& error) {
       output.used = output.recordStart;
       return ReadFailure{number, error.errorCode};
@@ -424,8 +430,7 @@ std::optional<ReadFailure> exportRecordsHolding(const FormatRow& format, const s
         const std::size_t stretch = std::min(ahead + 4096, std::size_t{1} << 20);
         while (!numbers.stopped && !numbers.ended) countStretch(numbers, stretch);
         seekPosition(start);
-        exportRecord(format, numbers.counted);
-        reportCutLines(numbers.counted);
+        exportWholeRecord(format, numbers.counted);
       } catch (const RunError& error) {
         output.used = output.recordStart;
         return ReadFailure{numbers.counted, error.errorCode};
