@@ -49,6 +49,16 @@ constexpr std::string_view readingStoppedMessage = "Reading stopped.";
 // The list's filter field: "Filter", a blank, the right-pointing triangle (code 16) and a blank.
 constexpr std::string_view filterPrompt = "Filter \x10 ";
 
+// The form's screen drawn whole again with the current record, after a screen of its own.
+void showFormAgain() {
+  setColors(7, 1);
+  if (console.rows != screenRows || console.columns != screenColumns)
+    setScreenSize(screenRows, screenColumns);
+  clearScreen();
+  drawCatalogForm();
+  showRecord();
+}
+
 // Two pages of About, each ended by a key, then the form again with the same record.
 void aboutSequence() {
   clearScreen();
@@ -58,9 +68,7 @@ void aboutSequence() {
   writeText(aboutPrompt);
   setColors(7, 1);
   waitForKey();
-  clearScreen();
-  drawCatalogForm();
-  showRecord();
+  showFormAgain();
 }
 
 // The text the view highlights: the search's, while the record it found is shown.
@@ -90,16 +98,6 @@ void viewSequence() {
       case ViewEnd::closed: open = false; break;
     }
   }
-  showRecord();
-}
-
-// The form's screen drawn whole again with the current record, after a screen of its own.
-void showFormAgain() {
-  setColors(7, 1);
-  if (console.rows != screenRows || console.columns != screenColumns)
-    setScreenSize(screenRows, screenColumns);
-  clearScreen();
-  drawCatalogForm();
   showRecord();
 }
 
@@ -134,9 +132,7 @@ void filterSequence(RecordList& list) {
 // A record opened from the list: it becomes current, a jump, and after a filter its text is the
 // search text, so that N goes on to the next record that holds it.
 void openFromList(const RecordList& list, int64_t start) {
-  const int64_t before = recordStart;
-  makeRecordCurrent(start);
-  if (before > 0 && recordStart != before) notePlace(before);
+  jump([&] { makeRecordCurrent(start); });
   if (list.filter) {
     searchText = list.filter->text;
     searchFoundStart = recordStart;
@@ -192,15 +188,6 @@ void listSequence() {
         return;
     }
   }
-}
-
-// Runs a move that is a jump: the record shown before it becomes a place Backspace goes back to,
-// when the move showed another.
-template <class Move>
-void jump(Move move) {
-  const int64_t before = recordStart;
-  move();
-  if (before > 0 && recordStart != before) notePlace(before);
 }
 
 // Backspace: the record shown before the last jump, or a beep when none is left.

@@ -72,8 +72,6 @@ int64_t askRecordStart() {
 bool goToRecord() {
   const int64_t start = askRecordStart();
   if (start == 0) return false;
-  const int64_t before = recordStart;
-  makeRecordCurrent(start);
-  if (before > 0 && recordStart != before) notePlace(before);
+  jump([&] { makeRecordCurrent(start); });
   return true;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/records.h"
+
 // The moves between records. Each decides which record is current: it leaves it in currentRecord
 // with the browsing values, and the file position behind it, so Next goes on from there. Showing
 // it is the caller's. A move whose read fails changes nothing.
@@ -35,6 +37,14 @@ inline BackPlaces backPlaces;
 // Notes `start`, the record shown before a jump that showed another, as a place to go back to;
 // the oldest goes when placesKept are kept.
 void notePlace(int64_t start);
+// Runs a move that is a jump: the record shown before it becomes a place Backspace goes back to,
+// when the move showed another.
+template <class Move>
+void jump(Move move) {
+  const int64_t before = recordStart;
+  move();
+  if (before > 0 && recordStart != before) notePlace(before);
+}
 // Backspace: makes the record of the last place noted current, and drops that place; false when
 // there is none (a beep is the caller's).
 bool moveBack();
